@@ -1,0 +1,243 @@
+#include "platform/db/Connection.h"
+
+#include "platform/db/DbError.h"
+#include "platform/db/HandleState.h"
+#include "platform/db/Query.h"
+
+#include <QHash>
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace platform::db {
+
+namespace {
+
+struct Registry {
+    std::mutex mutex;
+    QHash<QString, Connection*> connections;  // by lower-case name
+    QHash<QString, Driver> drivers;           // by lower-case name
+};
+
+Registry& registry() {
+    static Registry instance;
+    return instance;
+}
+
+// Whether `size` bytes at `address` can be read, found out without touching them: the kernel
+// reports EFAULT for a write from unmapped memory instead of faulting the process.
+bool readable(const void* address, size_t size) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+        return false;
+    }
+    const ssize_t written = write(fds[1], address, size);
+    const bool ok = written == static_cast<ssize_t>(size);
+    close(fds[0]);
+    close(fds[1]);
+    return ok;
+}
+
+// A lent handle must point at an open SQLite connection. SQLite keeps the connection's VFS as
+// the first member of its connection object, so a pointer whose first word is not one of the
+// registered VFS objects is certainly not a connection.
+void checkHandle(void* handle) {
+    if (!handle) {
+        throw DbError(QStringLiteral("Invalid database handle: none was given."));
+    }
+    if (!readable(handle, sizeof(void*) * 4)) {
+        throw DbError(QStringLiteral("Invalid database handle."));
+    }
+    const void* first = *static_cast<void* const*>(handle);
+    bool known = false;
+    for (sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr); vfs; vfs = vfs->pNext) {
+        if (vfs == first) {
+            known = true;
+            break;
+        }
+    }
+    if (!known) {
+        throw DbError(QStringLiteral("Invalid database handle."));
+    }
+}
+
+}  // namespace
+
+void registerDriver(const QString& name, Driver driver) {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.drivers.insert(name.toLower(), std::move(driver));
+}
+
+void unregisterDriver(const QString& name) {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.drivers.remove(name.toLower());
+}
+
+Connection::Connection(const QString& name, const QString& driverName)
+    : name_(name), driverName_(driverName) {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    if (r.connections.contains(name.toLower())) {
+        throw DbError(QStringLiteral("Duplicate database name '%1'.").arg(name));
+    }
+    r.connections.insert(name.toLower(), this);
+}
+
+Connection::~Connection() {
+    closeDatasets();
+    {
+        auto& r = registry();
+        std::lock_guard lock(r.mutex);
+        r.connections.remove(name_.toLower());
+    }
+    std::lock_guard lock(mutex_);
+    state_.reset();
+}
+
+Connection* Connection::find(const QString& name) {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    return r.connections.value(name.toLower(), nullptr);
+}
+
+ParameterList Connection::params() const {
+    std::lock_guard lock(mutex_);
+    return params_;
+}
+
+void Connection::setParams(const ParameterList& params) {
+    std::lock_guard lock(mutex_);
+    params_ = params;
+}
+
+void Connection::setAfterConnect(std::function<void(Connection&)> hook) {
+    std::lock_guard lock(mutex_);
+    afterConnect_ = std::move(hook);
+}
+
+void Connection::attach(void* handle) {
+    checkHandle(handle);
+    auto state = std::make_shared<HandleState>(static_cast<sqlite3*>(handle), false,
+                                               std::function<void()>());
+    state->loadCatalog();
+    std::lock_guard lock(mutex_);
+    state_ = std::move(state);
+    attached_ = true;
+}
+
+void Connection::detach() {
+    std::shared_ptr<HandleState> old;
+    {
+        std::lock_guard lock(mutex_);
+        old = std::move(state_);
+        attached_ = false;
+    }
+}
+
+void Connection::open() {
+    std::function<void(Connection&)> hook;
+    {
+        std::lock_guard lock(mutex_);
+        if (state_) {
+            return;
+        }
+        Driver driver;
+        {
+            auto& r = registry();
+            std::lock_guard registryLock(r.mutex);
+            driver = r.drivers.value(driverName_.toLower());
+        }
+        if (!driver) {
+            throw DbError(QStringLiteral("No database driver '%1' for connection '%2'.")
+                              .arg(driverName_, name_));
+        }
+        auto opened = driver(params_);
+        if (!opened) {
+            throw DbError(opened.error());
+        }
+        auto state = std::make_shared<HandleState>(opened->handle, true, opened->close);
+        state->loadCatalog();
+        state_ = std::move(state);
+        attached_ = false;
+        hook = afterConnect_;
+    }
+    if (hook) {
+        try {
+            hook(*this);
+        } catch (...) {
+            close();
+            throw;
+        }
+    }
+}
+
+void Connection::close() {
+    closeDatasets();
+    detach();
+}
+
+bool Connection::isConnected() const {
+    std::lock_guard lock(mutex_);
+    return state_ != nullptr;
+}
+
+bool Connection::isAttached() const {
+    std::lock_guard lock(mutex_);
+    return attached_;
+}
+
+void* Connection::handle() const {
+    std::lock_guard lock(mutex_);
+    return state_ ? state_->db() : nullptr;
+}
+
+std::shared_ptr<HandleState> Connection::acquire() {
+    {
+        std::lock_guard lock(mutex_);
+        if (state_) {
+            return state_;
+        }
+    }
+    open();
+    std::lock_guard lock(mutex_);
+    if (!state_) {
+        throw DbError(QStringLiteral("Connection '%1' is not open.").arg(name_));
+    }
+    return state_;
+}
+
+void Connection::closeDatasets() {
+    std::lock_guard lock(mutex_);
+    for (Query* query : openQueries_) {
+        std::lock_guard queryLock(query->mutex_);
+        query->open_ = false;
+        query->openOn_ = nullptr;
+        query->cells_.clear();
+        query->rows_ = 0;
+        query->row_ = 0;
+        query->eof_ = query->bof_ = true;
+    }
+    openQueries_.clear();
+}
+
+int Connection::openDatasetCount() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(openQueries_.size());
+}
+
+void Connection::registerOpen(Query* query) {
+    std::lock_guard lock(mutex_);
+    openQueries_.insert(query);
+}
+
+void Connection::unregisterOpen(Query* query) {
+    std::lock_guard lock(mutex_);
+    openQueries_.erase(query);
+}
+
+}  // namespace platform::db
