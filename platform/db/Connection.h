@@ -36,7 +36,7 @@ void unregisterDriver(const QString& name);
 // attached to a handle lent by its owner (never closed here) or opened by itself through its
 // driver from its parameter list, after which the connect hook runs.
 class Connection {
-  public:
+public:
     explicit Connection(const QString& name, const QString& driverName = QStringLiteral("ORACLE"));
     ~Connection();
     Connection(const Connection&) = delete;
@@ -76,7 +76,7 @@ class Connection {
     // The session a statement runs in; opens the connection when needed. For Query.
     std::shared_ptr<HandleState> acquire();
 
-  private:
+private:
     friend class Query;
     void registerOpen(Query* query);
     void unregisterOpen(Query* query);

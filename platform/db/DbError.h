@@ -10,14 +10,14 @@ namespace platform::db {
 // carry the server's text; `statement()` is the statement text that failed (empty when the
 // failure is not tied to a statement).
 class DbError : public std::runtime_error {
-  public:
+public:
     DbError(const QString& text, const QString& statement = {})
         : std::runtime_error(text.toStdString()), text_(text), statement_(statement) {}
 
     const QString& text() const { return text_; }
     const QString& statement() const { return statement_; }
 
-  private:
+private:
     QString text_;
     QString statement_;
 };

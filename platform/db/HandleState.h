@@ -47,7 +47,7 @@ struct CachedStatement {
 
 // The catalog of names the session's server knows besides tables.
 class SessionCatalog : public dialect::Catalog {
-  public:
+public:
     bool lookup(const QString& fullName, Kind* kind) const override;
     QHash<QString, Kind> names;
 };
@@ -56,7 +56,7 @@ class SessionCatalog : public dialect::Catalog {
 // connection holds one while it is connected; statements hold it while they run, so a detach
 // never pulls a handle from under a running statement.
 class HandleState {
-  public:
+public:
     HandleState(sqlite3* db, bool owned, std::function<void()> closer);
     ~HandleState();
     HandleState(const HandleState&) = delete;
@@ -81,7 +81,7 @@ class HandleState {
     int nextBlockDepth() { return ++blockDepth_; }
     void leaveBlock() { --blockDepth_; }
 
-  private:
+private:
     int blockDepth_ = 0;
     sqlite3* db_;
     bool owned_;
@@ -101,13 +101,13 @@ class HandleState {
 
 // Holds a session's lock for a scope.
 class SessionLock {
-  public:
+public:
     explicit SessionLock(HandleState& state) : state_(state) { state_.lock(); }
     ~SessionLock() { state_.unlock(); }
     SessionLock(const SessionLock&) = delete;
     SessionLock& operator=(const SessionLock&) = delete;
 
-  private:
+private:
     HandleState& state_;
 };
 

@@ -11,7 +11,7 @@ namespace platform::db {
 // The `NAME=value` parameter list of a connection. Keys compare without case; the order of
 // the lines is kept. As text it is one `NAME=value` line per entry.
 class ParameterList {
-  public:
+public:
     ParameterList() = default;
     static ParameterList fromText(const QString& text);
 
@@ -30,7 +30,7 @@ class ParameterList {
 
     bool operator==(const ParameterList&) const = default;
 
-  private:
+private:
     std::vector<std::pair<QString, QString>> entries_;
 };
 

@@ -100,13 +100,13 @@ Value columnValue(sqlite3_stmt* stmt, int column, FieldType declared) {
 
 // Marks a cached statement as running for a scope.
 class InUse {
-  public:
+public:
     explicit InUse(CachedStatement& s) : s_(s) { s_.inUse = true; }
     ~InUse() { s_.inUse = false; }
     InUse(const InUse&) = delete;
     InUse& operator=(const InUse&) = delete;
 
-  private:
+private:
     CachedStatement& s_;
 };
 
@@ -120,7 +120,7 @@ struct Outcome {
 };
 
 class Runner {
-  public:
+public:
     Runner(HandleState& state, CachedStatement& statement, const std::vector<const Value*>& values,
            const QString& sql)
         : st_(statement), values_(values), sql_(sql), db_(state.db()) {}
@@ -172,7 +172,7 @@ class Runner {
         }
     }
 
-  private:
+private:
     void describe(sqlite3_stmt* stmt, int columns, Outcome& out) {
         if (!st_.columnsKnown) {
             st_.columnNames.clear();

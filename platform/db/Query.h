@@ -22,7 +22,7 @@ struct CachedStatement;
 // other statements may run on the connection while these rows are read) or executed.
 // Failures raise DbError with the server's text and the statement.
 class Query {
-  public:
+public:
     explicit Query(const QString& databaseName = QStringLiteral("Data_Base"));
     explicit Query(Connection& connection);
     ~Query();
@@ -89,7 +89,7 @@ class Query {
     Value field(int index) const;
     bool isNull(const QString& name) const { return field(name).isNull(); }
 
-  private:
+private:
     friend class Connection;
     struct Param {
         QString name;  // upper case

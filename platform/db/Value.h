@@ -26,7 +26,7 @@ enum class FieldType { Unknown, Float, Integer, String, DateTime, Blob };
 // One value read from or bound to the database. A null value reads as 0, empty text or the
 // zero date, the way the ERP's client layer presents it.
 class Value {
-  public:
+public:
     Value() = default;
     static Value null() { return Value(); }
     static Value fromFloat(double v);
@@ -53,7 +53,7 @@ class Value {
 
     bool operator==(const Value&) const = default;
 
-  private:
+private:
     struct Date {
         double days = 0;
         bool operator==(const Date&) const = default;
