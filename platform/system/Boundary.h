@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <utility>
+
+namespace platform::system {
+
+// Exceptions must never cross Qt's event loop. Every handler that the event loop enters
+// (slots, event overrides, timers) runs its body through `atBoundary`, which hands anything
+// thrown to the module's handler of unhandled errors (the error dialog, once the host lent
+// its connection). Until a handler is installed, errors are written to the log.
+using UnhandledErrorHandler = std::function<void(const std::exception&)>;
+
+void setUnhandledErrorHandler(UnhandledErrorHandler handler);
+void clearUnhandledErrorHandler();
+bool hasUnhandledErrorHandler();
+
+// Hands one error to the installed handler. A handler that fails itself is not re-entered:
+// its failure is logged.
+void handleUnhandledError(const std::exception& error);
+void handleUnhandledError(std::exception_ptr error);
+
+template <typename F>
+void atBoundary(F&& body) noexcept {
+    try {
+        std::forward<F>(body)();
+    } catch (...) {
+        handleUnhandledError(std::current_exception());
+    }
+}
+
+}  // namespace platform::system
