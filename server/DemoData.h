@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/db/Value.h"
+#include "server/SqlExec.h"
+
+#include <QString>
+
+#include <initializer_list>
+#include <utility>
+
+// Small helpers that keep the demo plant's seed readable: one call per row, columns by name.
+namespace server::demo {
+
+using platform::db::Value;
+
+inline Value num(double v) {
+    return Value::fromFloat(v);
+}
+inline Value txt(const QString& v) {
+    return Value::fromString(v);
+}
+inline Value txt(const char* v) {
+    return Value::fromString(QString::fromUtf8(v));
+}
+inline Value day(double dayCount) {
+    return Value::fromDate({dayCount});
+}
+inline Value null() {
+    return Value();
+}
+
+using Columns = std::initializer_list<std::pair<const char*, Value>>;
+
+// Inserts one row into `table` (schema-qualified).
+void insertRow(const SqlExec& sql, const QString& table, Columns columns);
+
+// The label layouts of the demo plant: a ZPL box label with 203, 300 and 600 dpi templates,
+// a ZPL error label and an export layout with records and fields. Ids are those named below.
+inline constexpr int kLayoutCaixaZpl = 1;
+inline constexpr int kLayoutErroZpl = 2;
+inline constexpr int kLayoutExportacao = 3;
+void seedLayouts(const SqlExec& sql);
+
+}  // namespace server::demo

@@ -1,0 +1,99 @@
+#include "server/ErpServer.h"
+
+#include "platform/db/DbError.h"
+#include "server/Migrations.h"
+#include "server/SqlExec.h"
+#include "server/units/Units.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+namespace server {
+
+using platform::db::engine::EngineConnection;
+using platform::db::engine::OpenOptions;
+
+namespace {
+
+platform::Result<std::unique_ptr<EngineConnection>> connect(const ErpServerOptions& options,
+                                                            const QString& user, bool create) {
+    OpenOptions open;
+    open.dataFolder = options.dataFolder;
+    open.schemas = erpSchemas();
+    open.user = user;
+    open.create = create;
+    open.clock = options.clock;
+    auto connection = EngineConnection::open(open);
+    if (!connection.ok()) {
+        return connection;
+    }
+    try {
+        prepareConnection(*connection.value(), options.rolePassword);
+    } catch (const std::exception& e) {
+        return platform::Result<std::unique_ptr<EngineConnection>>::failure(
+            QString::fromUtf8(e.what()));
+    }
+    return connection;
+}
+
+}  // namespace
+
+void prepareConnection(EngineConnection& connection, const QString& rolePassword) {
+    units::registerSessionUnits(connection, rolePassword);
+    units::registerErrorUnits(connection);
+    units::registerAccountingUnits(connection);
+    units::registerProductionUnits(connection);
+    units::registerSalesUnits(connection);
+}
+
+platform::Result<std::unique_ptr<ErpServer>> ErpServer::open(const ErpServerOptions& options) {
+    using R = platform::Result<std::unique_ptr<ErpServer>>;
+    if (options.dataFolder.trimmed().isEmpty()) {
+        return R::failure(QStringLiteral("Nenhuma pasta de dados foi informada."));
+    }
+    // The folder is judged before anything is opened for writing, so that a refused folder is
+    // left exactly as it was.
+    const platform::Result<FolderInfo> folder = inspectDataFolder(options.dataFolder);
+    if (!folder.ok()) {
+        return R::failure(folder.error());
+    }
+    auto connection = connect(options, options.user, folder.value().isNew);
+    if (!connection.ok()) {
+        return R::failure(connection.error());
+    }
+    try {
+        applyMigrations(connection.value()->handle(), options.targetVersion);
+    } catch (const std::exception& e) {
+        return R::failure(QStringLiteral("Não foi possível atualizar a pasta de dados \"%1\": %2")
+                              .arg(options.dataFolder, QString::fromUtf8(e.what())));
+    }
+    return std::unique_ptr<ErpServer>(new ErpServer(options, std::move(connection.value())));
+}
+
+ErpServer::ErpServer(ErpServerOptions options, std::unique_ptr<EngineConnection> connection)
+    : options_(std::move(options)), connection_(std::move(connection)) {}
+
+ErpServer::~ErpServer() = default;
+
+sqlite3* ErpServer::handle() const {
+    return connection_->handle();
+}
+
+int ErpServer::schemaVersion() const {
+    const SqlExec sql(handle());
+    int lowest = latestSchemaVersion();
+    for (const QString& schema : erpSchemas()) {
+        const platform::db::Value v =
+            sql.scalar(QStringLiteral("SELECT max(VERSAO) FROM %1.ERP_VERSAO_ESQUEMA").arg(schema));
+        lowest = std::min(lowest, v.isNull() ? 0 : static_cast<int>(v.asInteger()));
+    }
+    return lowest;
+}
+
+platform::Result<std::unique_ptr<EngineConnection>> ErpServer::openConnection(
+    const QString& user) const {
+    return connect(options_, user, false);
+}
+
+}  // namespace server
