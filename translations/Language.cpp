@@ -1,0 +1,94 @@
+#include "translations/Language.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct LanguageState {
+    int current = IdiomaPortugues;
+    std::vector<std::unique_ptr<QTranslator>> installed;
+};
+
+LanguageState& state() {
+    static LanguageState s;
+    return s;
+}
+
+int normalised(int language) {
+    return (language == IdiomaEspanhol || language == IdiomaIngles) ? language : IdiomaPortugues;
+}
+
+QString suffixOf(int language) {
+    switch (normalised(language)) {
+        case IdiomaEspanhol:
+            return QStringLiteral("es");
+        case IdiomaIngles:
+            return QStringLiteral("en");
+        default:
+            return {};
+    }
+}
+
+}  // namespace
+
+QStringList arquivosTraducao(int language) {
+    const QString suffix = suffixOf(language);
+    if (suffix.isEmpty()) {
+        return {};
+    }
+    const QDir dir(QStringLiteral(":/i18n"));
+    QStringList files;
+    const QStringList names = dir.entryList({QStringLiteral("*_") + suffix + QStringLiteral(".qm")},
+                                            QDir::Files, QDir::Name);
+    for (const QString& name : names) {
+        files << dir.filePath(name);
+    }
+    return files;
+}
+
+void aplicarIdioma(int language) {
+    LanguageState& s = state();
+    const int wanted = normalised(language);
+    for (auto& translator : s.installed) {
+        QCoreApplication::removeTranslator(translator.get());
+    }
+    s.installed.clear();
+    s.current = wanted;
+
+    const QString suffix = suffixOf(wanted);
+    if (suffix.isEmpty()) {
+        // Portuguese is the language the screens are written in. Removing the translators
+        // already sent LanguageChange when there were any; send it anyway so that a screen
+        // that drew its texts under another language catches up.
+        if (QCoreApplication::instance() != nullptr) {
+            QEvent change(QEvent::LanguageChange);
+            QCoreApplication::sendEvent(QCoreApplication::instance(), &change);
+        }
+        return;
+    }
+
+    QStringList files = arquivosTraducao(wanted);
+    // Qt's own texts (standard buttons, the print dialog) follow the same language.
+    const QString qtFile = QLibraryInfo::path(QLibraryInfo::TranslationsPath) +
+                           QStringLiteral("/qtbase_") + suffix + QStringLiteral(".qm");
+    if (QFileInfo::exists(qtFile)) {
+        files << qtFile;
+    }
+    for (const QString& file : files) {
+        auto translator = std::make_unique<QTranslator>();
+        if (translator->load(file) && QCoreApplication::installTranslator(translator.get())) {
+            s.installed.push_back(std::move(translator));
+        }
+    }
+}
+
+int idiomaAtual() {
+    return state().current;
+}
