@@ -2,9 +2,12 @@
 
 #include "platform/db/Value.h"
 
+#include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 // Oracle's scalar functions with Oracle's answers, on plain values. Dates are day counts since
 // 1899-12-30 (numbers); the empty string is null, so every function that would give empty
@@ -17,6 +20,11 @@ struct Nls {
     QChar decimal = QLatin1Char('.');  // NLS_NUMERIC_CHARACTERS, first character
     QChar group = QLatin1Char(',');    // NLS_NUMERIC_CHARACTERS, second character
     QString dateFormat = QStringLiteral("DD-MON-RR");
+    QString currency = QStringLiteral("$");       // NLS_CURRENCY, written by the L element
+    QString isoCurrency = QStringLiteral("USD");  // NLS_ISO_CURRENCY, written by the C element
+    // The server clock; TO_DATE takes the year and month from it when the text gives none.
+    // Local time when empty.
+    std::function<QDateTime()> clock;
 };
 
 // TO_CHAR(number[, format[, nlsparams]]) and TO_CHAR(date, format[, nlsparams]). Whether the
@@ -38,28 +46,36 @@ Value toNumber(const Value& text, const std::optional<QString>& format,
 
 // ROUND(n[, d]) with decimal rounding half away from zero, exact on decimal input
 // (ROUND(2.675, 2) = 2.68). ROUND(date, fmt) rounds a date.
-Value round(const Value& v, const std::optional<Value>& digitsOrFormat);
+Value round(const Value& v, const std::optional<Value>& digitsOrFormat, const Nls& nls = Nls{});
 // TRUNC(n[, d]) toward zero; TRUNC(date[, fmt]) to the day, or to the unit of the format
 // ('MM', 'YYYY', 'HH24', 'MI', ...). A number without a second argument is truncated to an
 // integer, which for a day count is the start of its day.
-Value trunc(const Value& v, const std::optional<Value>& digitsOrFormat);
+Value trunc(const Value& v, const std::optional<Value>& digitsOrFormat, const Nls& nls = Nls{});
 
-Value substr(const Value& s, const Value& position, const std::optional<Value>& length);
+// The text functions take numbers as TO_CHAR writes them without a format (with the session's
+// decimal character from `nls`) and dates in the session's date format.
+Value substr(const Value& s, const Value& position, const std::optional<Value>& length,
+             const Nls& nls = Nls{});
 Value instr(const Value& s, const Value& sub, const std::optional<Value>& position,
-            const std::optional<Value>& occurrence);
-Value lpad(const Value& s, const Value& length, const std::optional<Value>& pad);
-Value rpad(const Value& s, const Value& length, const std::optional<Value>& pad);
-Value trim(const Value& s);  // blanks on both sides
-Value ltrim(const Value& s, const std::optional<Value>& set);
-Value rtrim(const Value& s, const std::optional<Value>& set);
-Value replace(const Value& s, const Value& search, const std::optional<Value>& replacement);
-Value upper(const Value& s);
-Value lower(const Value& s);
-Value length(const Value& s);
+            const std::optional<Value>& occurrence, const Nls& nls = Nls{});
+Value lpad(const Value& s, const Value& length, const std::optional<Value>& pad,
+           const Nls& nls = Nls{});
+Value rpad(const Value& s, const Value& length, const std::optional<Value>& pad,
+           const Nls& nls = Nls{});
+Value trim(const Value& s, const Nls& nls = Nls{});  // blanks on both sides
+Value ltrim(const Value& s, const std::optional<Value>& set, const Nls& nls = Nls{});
+Value rtrim(const Value& s, const std::optional<Value>& set, const Nls& nls = Nls{});
+Value replace(const Value& s, const Value& search, const std::optional<Value>& replacement,
+              const Nls& nls = Nls{});
+Value upper(const Value& s, const Nls& nls = Nls{});
+Value lower(const Value& s, const Nls& nls = Nls{});
+Value length(const Value& s, const Nls& nls = Nls{});
 // a || b || ...: nulls count as empty text; numbers as TO_CHAR writes them.
-Value concat(const std::vector<Value>& parts);
+Value concat(const std::vector<Value>& parts, const Nls& nls = Nls{});
 // DECODE(expr, search1, result1, ..., [default]); null matches null.
-Value decode(const std::vector<Value>& args);
+// Searches compare as numbers when the first search is a number, else as text; the chosen
+// result is returned as it is.
+Value decode(const std::vector<Value>& args, const Nls& nls = Nls{});
 Value nvl(const Value& a, const Value& b);
 Value nvl2(const Value& a, const Value& b, const Value& c);
 
