@@ -1,0 +1,156 @@
+#include "platform/db/dialect/Translator.h"
+
+#include "platform/db/dialect/TranslatorParser.h"
+
+namespace platform::db::dialect {
+
+namespace detail {
+
+QString quoteIdentifier(const QString& name) {
+    QString escaped = name;
+    escaped.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
+QString quoteString(const QString& value) {
+    QString escaped = value;
+    escaped.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + escaped + QLatin1Char('\'');
+}
+
+bool isReservedWord(const QString& upper) {
+    // Words that end an expression or a list: never a name, never an alias.
+    static const QSet<QString> words = [] {
+        QSet<QString> set;
+        for (const char* w :
+             {"ALL",          "AND",    "ANY",       "AS",     "ASC",       "BETWEEN", "BY",
+              "CONNECT",      "DESC",   "DISTINCT",  "ELSE",   "END",       "EXCEPT",  "FOR",
+              "FROM",         "GROUP",  "HAVING",    "IN",     "INTERSECT", "INTO",    "IS",
+              "LIKE",         "MINUS",  "NOT",       "OF",     "ON",        "OR",      "ORDER",
+              "PRIOR",        "SELECT", "SET",       "SOME",   "START",     "THEN",    "TO",
+              "UNION",        "UNIQUE", "USING",     "VALUES", "WHEN",      "WHERE",   "WITH",
+              "JOIN",         "INNER",  "LEFT",      "RIGHT",  "FULL",      "CROSS",   "NATURAL",
+              "OUTER",        "FETCH",  "OFFSET",    "PIVOT",  "UNPIVOT",   "MODEL",   "PARTITION",
+              "SUBPARTITION", "SAMPLE", "RETURNING", "NULLS",  "KEEP",      "OVER",    "EXCEPTION",
+              "BULK",         "ESCAPE"}) {
+            set.insert(QString::fromLatin1(w));
+        }
+        return set;
+    }();
+    return words.contains(upper);
+}
+
+Parser::Parser(const QString& source, std::vector<Token> tokens, const Catalog& catalog)
+    : source_(source), tokens_(std::move(tokens)), catalog_(catalog) {}
+
+const Token& Parser::peek(int ahead) const {
+    const size_t at = pos_ + static_cast<size_t>(ahead);
+    return at < tokens_.size() ? tokens_[at] : tokens_.back();
+}
+
+const Token& Parser::next() {
+    const Token& t = peek();
+    if (pos_ + 1 < tokens_.size()) {
+        ++pos_;
+    }
+    return t;
+}
+
+bool Parser::acceptWord(const char* word) {
+    if (atWord(word)) {
+        next();
+        return true;
+    }
+    return false;
+}
+
+bool Parser::acceptSymbol(const char* symbol) {
+    if (atSymbol(symbol)) {
+        next();
+        return true;
+    }
+    return false;
+}
+
+void Parser::expectWord(const char* word, const char* oracleText) {
+    if (!acceptWord(word)) {
+        syntaxError(oracleText);
+    }
+}
+
+void Parser::expectSymbol(const char* symbol, const char* oracleText) {
+    if (!acceptSymbol(symbol)) {
+        syntaxError(oracleText);
+    }
+}
+
+void Parser::unsupported(const QString& construct) const {
+    throw TranslateError(
+        QStringLiteral("ORA-00900: construct not supported by the embedded server: ") + construct);
+}
+
+void Parser::syntaxError(const char* oracleText) const {
+    const Token& t = peek();
+    QString where;
+    switch (t.kind) {
+        case Token::Kind::End:
+            where = QStringLiteral(" (at the end of the statement)");
+            break;
+        case Token::Kind::String:
+            where = QStringLiteral(" (near '%1')").arg(t.text);
+            break;
+        case Token::Kind::QuotedId:
+            where = QStringLiteral(" (near \"%1\")").arg(t.text);
+            break;
+        default:
+            where = QStringLiteral(" (near %1)").arg(t.text);
+            break;
+    }
+    throw TranslateError(QString::fromLatin1(oracleText) + where);
+}
+
+QString Parser::derivedName(size_t firstToken, size_t endToken) const {
+    QString name;
+    for (size_t i = firstToken; i < endToken && i < tokens_.size(); ++i) {
+        const Token& t = tokens_[i];
+        switch (t.kind) {
+            case Token::Kind::Word:
+                name += t.upper;
+                break;
+            case Token::Kind::QuotedId:
+                name += QLatin1Char('"') + t.text + QLatin1Char('"');
+                break;
+            case Token::Kind::String: {
+                QString literal = t.text.toUpper();
+                literal.remove(QLatin1Char(' '));
+                name += QLatin1Char('\'') + literal + QLatin1Char('\'');
+                break;
+            }
+            case Token::Kind::Param:
+                name += QLatin1Char(':') + t.upper;
+                break;
+            default:
+                name += t.text;
+                break;
+        }
+    }
+    return name;
+}
+
+}  // namespace detail
+
+platform::Result<Translation> translate(const QString& oracleSql, const Catalog& catalog) {
+    QString error;
+    std::vector<Token> tokens = tokenize(oracleSql, &error);
+    if (!error.isEmpty()) {
+        return platform::Result<Translation>::failure(error);
+    }
+    detail::Parser parser(oracleSql, std::move(tokens), catalog);
+    try {
+        return parser.translateStatement();
+    } catch (const detail::TranslateError& e) {
+        return platform::Result<Translation>::failure(e.text);
+    }
+}
+
+}  // namespace platform::db::dialect

@@ -1,0 +1,776 @@
+// Expressions and conditions of Oracle SQL, written as SQLite expressions.
+
+#include "platform/db/dialect/TranslatorFunctions.h"
+#include "platform/db/dialect/TranslatorParser.h"
+
+#include <QDate>
+
+#include <cmath>
+
+namespace platform::db::dialect::detail {
+
+QString operand(const Expr& e) {
+    return e.atomic ? e.sql : QLatin1Char('(') + e.sql + QLatin1Char(')');
+}
+
+Expr combine(const Expr& a, const Expr& b, const QString& sql) {
+    Expr r;
+    r.sql = sql;
+    r.atomic = false;
+    r.hasRownum = a.hasRownum || b.hasRownum;
+    r.hasColumns = a.hasColumns || b.hasColumns;
+    r.hasAggregate = a.hasAggregate || b.hasAggregate;
+    return r;
+}
+
+namespace {
+
+void mergeFlags(Expr& into, const Expr& from) {
+    into.hasRownum = into.hasRownum || from.hasRownum;
+    into.hasColumns = into.hasColumns || from.hasColumns;
+    into.hasAggregate = into.hasAggregate || from.hasAggregate;
+}
+
+// The operator that compares the same way with its operands swapped.
+QString mirrored(const QString& op) {
+    if (op == QLatin1String("<")) {
+        return QStringLiteral(">");
+    }
+    if (op == QLatin1String(">")) {
+        return QStringLiteral("<");
+    }
+    if (op == QLatin1String("<=")) {
+        return QStringLiteral(">=");
+    }
+    if (op == QLatin1String(">=")) {
+        return QStringLiteral("<=");
+    }
+    return op;
+}
+
+QString joinSql(const std::vector<Expr>& list) {
+    QStringList parts;
+    for (const auto& e : list) {
+        parts << e.sql;
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
+Expr Parser::expression() {
+    Expr e = andCondition();
+    while (acceptWord("OR")) {
+        const Expr r = andCondition();
+        e = combine(e, r, operand(e) + QStringLiteral(" OR ") + operand(r));
+    }
+    return e;
+}
+
+Expr Parser::andCondition() {
+    Expr e = notCondition();
+    while (acceptWord("AND")) {
+        const Expr r = notCondition();
+        e = combine(e, r, operand(e) + QStringLiteral(" AND ") + operand(r));
+    }
+    return e;
+}
+
+Expr Parser::notCondition() {
+    if (acceptWord("NOT")) {
+        const Expr inner = notCondition();
+        Expr r = combine(inner, Expr{}, QStringLiteral("NOT ") + operand(inner));
+        return r;
+    }
+    return comparison();
+}
+
+Expr Parser::comparison() {
+    if (atWord("EXISTS") && atSymbol("(", 1)) {
+        next();
+        Expr r;
+        r.sql = QStringLiteral("EXISTS ") + subquery();
+        r.atomic = false;
+        r.hasColumns = true;
+        return r;
+    }
+    Expr left = additive();
+
+    const bool negated =
+        atWord("NOT") && (atWord("IN", 1) || atWord("BETWEEN", 1) || atWord("LIKE", 1));
+    if (negated) {
+        next();
+    }
+    const QString notText = negated ? QStringLiteral("NOT ") : QString();
+
+    if (!negated && acceptWord("IS")) {
+        const bool isNot = acceptWord("NOT");
+        if (!acceptWord("NULL")) {
+            unsupported(QStringLiteral("IS %1").arg(peek().upper));
+        }
+        return combine(
+            left, Expr{},
+            operand(left) + (isNot ? QStringLiteral(" IS NOT NULL") : QStringLiteral(" IS NULL")));
+    }
+    if (acceptWord("IN")) {
+        if (atSymbol("(") && (atWord("SELECT", 1) || atWord("WITH", 1))) {
+            const QString inner = subquery();
+            Expr r =
+                combine(left, Expr{},
+                        operand(left) + QLatin1Char(' ') + notText + QStringLiteral("IN ") + inner);
+            r.hasColumns = true;
+            return r;
+        }
+        expectSymbol("(", "ORA-00906: missing left parenthesis");
+        std::vector<Expr> list;
+        do {
+            list.push_back(expression());
+        } while (acceptSymbol(","));
+        expectSymbol(")", "ORA-00907: missing right parenthesis");
+        Expr r = combine(left, Expr{}, QString());
+        for (const auto& e : list) {
+            mergeFlags(r, e);
+        }
+        r.sql = operand(left) + QLatin1Char(' ') + notText + QStringLiteral("IN (") +
+                joinSql(list) + QLatin1Char(')');
+        return r;
+    }
+    if (acceptWord("BETWEEN")) {
+        const Expr low = additive();
+        expectWord("AND", "ORA-00905: missing keyword");
+        const Expr high = additive();
+        Expr r = combine(left, low, QString());
+        mergeFlags(r, high);
+        r.sql = operand(left) + QLatin1Char(' ') + notText + QStringLiteral("BETWEEN ") +
+                operand(low) + QStringLiteral(" AND ") + operand(high);
+        return r;
+    }
+    if (acceptWord("LIKE")) {
+        const Expr pattern = additive();
+        Expr r = combine(left, pattern,
+                         operand(left) + QLatin1Char(' ') + notText + QStringLiteral("LIKE ") +
+                             operand(pattern));
+        if (acceptWord("ESCAPE")) {
+            const Expr escape = additive();
+            mergeFlags(r, escape);
+            r.sql += QStringLiteral(" ESCAPE ") + operand(escape);
+        }
+        return r;
+    }
+    if (negated) {
+        syntaxError("ORA-00920: invalid relational operator");
+    }
+
+    static const char* const operators[] = {"=", "<>", "!=", "^=", "<", ">", "<=", ">="};
+    for (const char* op : operators) {
+        if (!atSymbol(op)) {
+            continue;
+        }
+        next();
+        if (atWord("ANY") || atWord("SOME") || atWord("ALL")) {
+            unsupported(QStringLiteral("comparison with %1").arg(peek().upper));
+        }
+        QString sqlOp = QString::fromLatin1(op);
+        if (sqlOp == QLatin1String("!=") || sqlOp == QLatin1String("^=")) {
+            sqlOp = QStringLiteral("<>");
+        }
+        const Expr right = additive();
+        Expr r =
+            combine(left, right,
+                    operand(left) + QLatin1Char(' ') + sqlOp + QLatin1Char(' ') + operand(right));
+        // ROWNUM compared with a constant is a row limit, which the query block applies.
+        const Expr* bound = nullptr;
+        if (left.rownum && !right.hasColumns && !right.hasRownum) {
+            bound = &right;
+            r.rownumOperator = sqlOp;
+        } else if (right.rownum && !left.hasColumns && !left.hasRownum) {
+            bound = &left;
+            r.rownumOperator = mirrored(sqlOp);
+        }
+        if (bound) {
+            r.rownumComparison = true;
+            r.boundSql = bound->sql;
+            r.boundIsNumber = bound->isNumber;
+            r.boundNumber = bound->number;
+        }
+        return r;
+    }
+    return left;
+}
+
+Expr Parser::additive() {
+    Expr e = multiplicative();
+    while (atSymbol("+") || atSymbol("-") || atSymbol("||")) {
+        const QString op = next().text;
+        const Expr r = multiplicative();
+        if (op == QLatin1String("||")) {
+            // Oracle's || skips nulls and writes numbers as TO_CHAR does; one call takes the
+            // whole chain.
+            QStringList parts = e.concatParts.isEmpty() ? QStringList{e.sql} : e.concatParts;
+            parts << r.sql;
+            Expr c = combine(e, r,
+                             QStringLiteral("ORA_CONCAT(") + parts.join(QStringLiteral(", ")) +
+                                 QLatin1Char(')'));
+            c.atomic = true;
+            c.concatParts = parts;
+            e = c;
+        } else {
+            e = combine(e, r, operand(e) + QLatin1Char(' ') + op + QLatin1Char(' ') + operand(r));
+        }
+    }
+    return e;
+}
+
+Expr Parser::multiplicative() {
+    Expr e = unary();
+    while (atSymbol("*") || atSymbol("/")) {
+        const QString op = next().text;
+        const Expr r = unary();
+        if (op == QLatin1String("/")) {
+            // SQLite divides integers as integers; Oracle's 7/2 is 3.5.
+            Expr d = combine(e, r,
+                             QStringLiteral("ORA_DIV(") + e.sql + QStringLiteral(", ") + r.sql +
+                                 QLatin1Char(')'));
+            d.atomic = true;
+            e = d;
+        } else {
+            e = combine(e, r, operand(e) + QStringLiteral(" * ") + operand(r));
+        }
+    }
+    return e;
+}
+
+Expr Parser::unary() {
+    if (atSymbol("-") || atSymbol("+")) {
+        const QString op = next().text;
+        Expr inner = unary();
+        if (op == QLatin1String("+")) {
+            return inner;
+        }
+        if (inner.isNumber) {
+            inner.number = -inner.number;
+            inner.sql = QLatin1Char('-') + inner.sql;
+            inner.atomic = false;
+            return inner;
+        }
+        Expr r = combine(inner, Expr{}, QLatin1Char('-') + operand(inner));
+        return r;
+    }
+    if (atWord("PRIOR")) {
+        unsupported(QStringLiteral("CONNECT BY"));
+    }
+    return primary();
+}
+
+Expr Parser::primary() {
+    const Token& t = peek();
+    switch (t.kind) {
+        case Token::Kind::Number: {
+            next();
+            Expr e;
+            e.sql = t.text;
+            if (e.sql.endsWith(QLatin1Char('.'))) {
+                e.sql += QLatin1Char('0');
+            }
+            e.isNumber = true;
+            e.number = t.text.toDouble();
+            return e;
+        }
+        case Token::Kind::String: {
+            next();
+            Expr e;
+            // Oracle keeps no empty strings: '' is null.
+            e.sql = t.text.isEmpty() ? QStringLiteral("NULL") : quoteString(t.text);
+            return e;
+        }
+        case Token::Kind::Param: {
+            Expr e;
+            e.sql = parameter(next());
+            return e;
+        }
+        case Token::Kind::Symbol:
+            if (t.text == QLatin1String("(")) {
+                if (atWord("SELECT", 1) || atWord("WITH", 1)) {
+                    Expr e;
+                    e.sql = subquery();
+                    e.hasColumns = true;
+                    return e;
+                }
+                next();
+                std::vector<Expr> list;
+                do {
+                    list.push_back(expression());
+                } while (acceptSymbol(","));
+                expectSymbol(")", "ORA-00907: missing right parenthesis");
+                if (list.size() == 1) {
+                    Expr e = list.front();
+                    e.sql = QLatin1Char('(') + e.sql + QLatin1Char(')');
+                    e.atomic = true;
+                    e.concatParts.clear();
+                    e.columnName.clear();
+                    return e;
+                }
+                Expr e;
+                for (const auto& item : list) {
+                    mergeFlags(e, item);
+                }
+                e.sql = QLatin1Char('(') + joinSql(list) + QLatin1Char(')');
+                return e;
+            }
+            syntaxError("ORA-00936: missing expression");
+        case Token::Kind::Word:
+            return wordPrimary();
+        case Token::Kind::QuotedId:
+            return namePrimary();
+        case Token::Kind::End:
+            break;
+    }
+    syntaxError("ORA-00936: missing expression");
+}
+
+Expr Parser::wordPrimary() {
+    const Token& t = peek();
+    const QString& w = t.upper;
+    const bool followedByDot = atSymbol(".", 1);
+    const bool followedByParen = atSymbol("(", 1);
+    if (w == QLatin1String("NULL")) {
+        next();
+        Expr e;
+        e.sql = QStringLiteral("NULL");
+        return e;
+    }
+    if (w == QLatin1String("CASE")) {
+        return caseExpression();
+    }
+    if (w == QLatin1String("CAST") && followedByParen) {
+        return castExpression();
+    }
+    if (w == QLatin1String("TRIM") && followedByParen) {
+        return trimExpression();
+    }
+    if ((w == QLatin1String("DATE") || w == QLatin1String("TIMESTAMP")) &&
+        peek(1).is(Token::Kind::String)) {
+        return dateLiteral();
+    }
+    if (!followedByDot && !followedByParen) {
+        Expr e;
+        if (w == QLatin1String("ROWNUM")) {
+            next();
+            e.columnName = QStringLiteral("ROWNUM");
+            e.hasRownum = true;
+            if (clause_ == Clause::SelectList) {
+                // Oracle numbers the rows as they come from the FROM clause, before ORDER BY.
+                e.sql = QStringLiteral("ROW_NUMBER() OVER ()");
+                return e;
+            }
+            if (clause_ == Clause::Where) {
+                e.sql = QStringLiteral("ROWNUM");
+                e.rownum = true;
+                return e;
+            }
+            unsupported(QStringLiteral("ROWNUM outside the select list and the WHERE clause"));
+        }
+        if (w == QLatin1String("SYSDATE") || w == QLatin1String("CURRENT_DATE")) {
+            next();
+            e.sql = QStringLiteral("ORA_SYSDATE()");
+            return e;
+        }
+        if (w == QLatin1String("USER")) {
+            next();
+            e.sql = QStringLiteral("ORA_USER()");
+            return e;
+        }
+        if (w == QLatin1String("SYSTIMESTAMP") || w == QLatin1String("CURRENT_TIMESTAMP") ||
+            w == QLatin1String("LOCALTIMESTAMP") || w == QLatin1String("UID") ||
+            w == QLatin1String("ROWID") || w == QLatin1String("SESSIONTIMEZONE") ||
+            w == QLatin1String("DBTIMEZONE")) {
+            unsupported(w);
+        }
+        if (w == QLatin1String("LEVEL") || w == QLatin1String("CONNECT_BY_ISLEAF") ||
+            w == QLatin1String("CONNECT_BY_ISCYCLE")) {
+            unsupported(QStringLiteral("CONNECT BY"));
+        }
+        if (w == QLatin1String("INTERVAL")) {
+            unsupported(QStringLiteral("INTERVAL"));
+        }
+    }
+    if (followedByParen &&
+        (w == QLatin1String("EXTRACT") || w == QLatin1String("SYS_CONNECT_BY_PATH"))) {
+        unsupported(w);
+    }
+    if (isReservedWord(w)) {
+        syntaxError("ORA-00936: missing expression");
+    }
+    return namePrimary();
+}
+
+QStringList Parser::nameChain() {
+    QStringList parts;
+    for (;;) {
+        const Token& t = peek();
+        if (t.is(Token::Kind::Word)) {
+            parts << t.upper;
+        } else if (t.is(Token::Kind::QuotedId)) {
+            parts << t.text;
+        } else {
+            syntaxError("ORA-00936: missing expression");
+        }
+        next();
+        if (atSymbol(".") && (peek(1).is(Token::Kind::Word) || peek(1).is(Token::Kind::QuotedId))) {
+            next();
+            continue;
+        }
+        return parts;
+    }
+}
+
+Expr Parser::namePrimary() {
+    const QStringList parts = nameChain();
+    if (atSymbol("(") && atSymbol("+", 1) && atSymbol(")", 2)) {
+        unsupported(QStringLiteral("(+) outer join"));
+    }
+    if (atSymbol("@")) {
+        unsupported(QStringLiteral("database link"));
+    }
+    if (atSymbol("(")) {
+        return functionCall(parts);
+    }
+    const QString last = parts.back();
+    if ((last == QLatin1String("NEXTVAL") || last == QLatin1String("CURRVAL")) &&
+        parts.size() >= 2 && parts.size() <= 3) {
+        Expr e;
+        e.sql = sequenceCall(parts.mid(0, parts.size() - 1).join(QLatin1Char('.')));
+        e.columnName = last;
+        return e;
+    }
+    const QString full = parts.join(QLatin1Char('.'));
+    Catalog::Kind kind{};
+    if (catalog_.lookup(full, &kind)) {
+        Expr e;
+        switch (kind) {
+            case Catalog::Kind::Function:
+                e.sql = QStringLiteral("ORA_CALL(%1)").arg(quoteString(full));
+                return e;
+            case Catalog::Kind::Variable:
+                e.sql = QStringLiteral("ORA_GETVAR(%1)").arg(quoteString(full));
+                return e;
+            case Catalog::Kind::Procedure:
+            case Catalog::Kind::Sequence:
+                break;
+        }
+        QStringList quoted;
+        for (const auto& p : parts) {
+            quoted << QLatin1Char('"') + p + QLatin1Char('"');
+        }
+        throw TranslateError(
+            QStringLiteral("ORA-00904: %1: invalid identifier").arg(quoted.join(QLatin1Char('.'))));
+    }
+    if (parts.size() > 3) {
+        syntaxError("ORA-00904: invalid identifier");
+    }
+    QStringList quoted;
+    for (const auto& p : parts) {
+        quoted << quoteIdentifier(p);
+    }
+    Expr e;
+    e.sql = quoted.join(QLatin1Char('.'));
+    e.columnName = last;
+    e.hasColumns = true;
+    return e;
+}
+
+Expr Parser::functionCall(const QStringList& parts) {
+    const QString full = parts.join(QLatin1Char('.'));
+    const BuiltinFunction* builtin = parts.size() == 1 ? findBuiltin(full) : nullptr;
+    if (builtin && builtin->kind == BuiltinFunction::Kind::Unsupported) {
+        unsupported(QStringLiteral("function %1").arg(full));
+    }
+    Catalog::Kind kind{};
+    const bool stored = !builtin && catalog_.lookup(full, &kind);
+    if (!builtin && !(stored && kind == Catalog::Kind::Function)) {
+        QStringList quoted;
+        for (const auto& p : parts) {
+            quoted << QLatin1Char('"') + p + QLatin1Char('"');
+        }
+        throw TranslateError(
+            QStringLiteral("ORA-00904: %1: invalid identifier").arg(quoted.join(QLatin1Char('.'))));
+    }
+
+    const bool isCount = builtin && full == QLatin1String("COUNT");
+    bool distinct = false;
+    const std::vector<Expr> args = argumentList(&distinct, isCount);
+    Expr e;
+    for (const auto& a : args) {
+        mergeFlags(e, a);
+    }
+
+    if (stored) {
+        QStringList sqlArgs{quoteString(full)};
+        for (const auto& a : args) {
+            sqlArgs << a.sql;
+        }
+        e.sql = QStringLiteral("ORA_CALL(") + sqlArgs.join(QStringLiteral(", ")) + QLatin1Char(')');
+        return e;
+    }
+
+    const int count = static_cast<int>(args.size());
+    const bool star = isCount && count == 1 && args.front().sql == QLatin1String("*");
+    if (count < builtin->minArgs) {
+        syntaxError("ORA-00938: not enough arguments for function");
+    }
+    if (count > builtin->maxArgs) {
+        syntaxError("ORA-00939: too many arguments for function");
+    }
+    const QString name = QString::fromLatin1(builtin->engineName);
+    e.sql = name + QLatin1Char('(') + (distinct ? QStringLiteral("DISTINCT ") : QString()) +
+            joinSql(args) + QLatin1Char(')');
+    if (star) {
+        e.sql = QStringLiteral("COUNT(*)");
+    }
+
+    const bool windowed = atWord("OVER");
+    switch (builtin->kind) {
+        case BuiltinFunction::Kind::Aggregate:
+            if (atWord("KEEP")) {
+                unsupported(QStringLiteral("KEEP (DENSE_RANK ...)"));
+            }
+            if (windowed) {
+                next();
+                e.sql += QStringLiteral(" OVER ") + windowSpec();
+            } else {
+                e.hasAggregate = true;
+            }
+            e.hasColumns = true;
+            break;
+        case BuiltinFunction::Kind::Analytic:
+            if (!windowed) {
+                syntaxError("ORA-30484: missing window specification for this function");
+            }
+            next();
+            e.sql += QStringLiteral(" OVER ") + windowSpec();
+            e.hasColumns = true;
+            break;
+        default:
+            if (windowed) {
+                syntaxError("ORA-00933: SQL command not properly ended");
+            }
+            break;
+    }
+    return e;
+}
+
+std::vector<Expr> Parser::argumentList(bool* distinct, bool allowStar) {
+    expectSymbol("(", "ORA-00906: missing left parenthesis");
+    std::vector<Expr> args;
+    if (acceptSymbol(")")) {
+        return args;
+    }
+    if (allowStar && atSymbol("*") && atSymbol(")", 1)) {
+        next();
+        next();
+        Expr star;
+        star.sql = QStringLiteral("*");
+        args.push_back(star);
+        return args;
+    }
+    if (acceptWord("DISTINCT") || acceptWord("UNIQUE")) {
+        *distinct = true;
+    } else {
+        acceptWord("ALL");
+    }
+    do {
+        if ((peek().is(Token::Kind::Word) || peek().is(Token::Kind::QuotedId)) &&
+            atSymbol("=>", 1)) {
+            unsupported(QStringLiteral("named arguments"));
+        }
+        args.push_back(expression());
+    } while (acceptSymbol(","));
+    expectSymbol(")", "ORA-00907: missing right parenthesis");
+    return args;
+}
+
+Expr Parser::caseExpression() {
+    expectWord("CASE", "ORA-00936: missing expression");
+    Expr e;
+    QString sql = QStringLiteral("CASE");
+    if (!atWord("WHEN")) {
+        const Expr subject = expression();
+        mergeFlags(e, subject);
+        sql += QLatin1Char(' ') + subject.sql;
+    }
+    if (!atWord("WHEN")) {
+        syntaxError("ORA-00905: missing keyword");
+    }
+    while (acceptWord("WHEN")) {
+        const Expr when = expression();
+        expectWord("THEN", "ORA-00905: missing keyword");
+        const Expr then = expression();
+        mergeFlags(e, when);
+        mergeFlags(e, then);
+        sql += QStringLiteral(" WHEN ") + when.sql + QStringLiteral(" THEN ") + then.sql;
+    }
+    if (acceptWord("ELSE")) {
+        const Expr otherwise = expression();
+        mergeFlags(e, otherwise);
+        sql += QStringLiteral(" ELSE ") + otherwise.sql;
+    }
+    expectWord("END", "ORA-00905: missing keyword");
+    e.sql = sql + QStringLiteral(" END");
+    return e;
+}
+
+Expr Parser::castExpression() {
+    next();  // CAST
+    expectSymbol("(", "ORA-00906: missing left parenthesis");
+    Expr value = expression();
+    expectWord("AS", "ORA-00905: missing keyword");
+    const QString type = peek().upper;
+    next();
+    int length = -1;
+    int scale = -1;
+    if (acceptSymbol("(")) {
+        length = next().text.toInt();
+        if (acceptSymbol(",")) {
+            scale = next().text.toInt();
+        }
+        acceptWord("CHAR");
+        acceptWord("BYTE");
+        expectSymbol(")", "ORA-00907: missing right parenthesis");
+    }
+    expectSymbol(")", "ORA-00907: missing right parenthesis");
+    Expr e = value;
+    e.columnName.clear();
+    e.concatParts.clear();
+    e.isNumber = false;
+    e.atomic = true;
+    if (type == QLatin1String("NUMBER") || type == QLatin1String("DECIMAL") ||
+        type == QLatin1String("NUMERIC") || type == QLatin1String("FLOAT")) {
+        e.sql = QStringLiteral("ORA_TO_NUMBER(%1)").arg(value.sql);
+        if (scale >= 0 || (length >= 0 && type != QLatin1String("FLOAT"))) {
+            e.sql = QStringLiteral("ORA_ROUND(%1, %2)").arg(e.sql).arg(std::max(scale, 0));
+        }
+        return e;
+    }
+    if (type == QLatin1String("INTEGER") || type == QLatin1String("INT") ||
+        type == QLatin1String("SMALLINT")) {
+        e.sql = QStringLiteral("ORA_ROUND(ORA_TO_NUMBER(%1))").arg(value.sql);
+        return e;
+    }
+    if (type == QLatin1String("VARCHAR2") || type == QLatin1String("VARCHAR") ||
+        type == QLatin1String("NVARCHAR2")) {
+        e.sql = QStringLiteral("ORA_TO_CHAR(%1)").arg(value.sql);
+        return e;
+    }
+    if (type == QLatin1String("CHAR") || type == QLatin1String("NCHAR")) {
+        e.sql = QStringLiteral("ORA_RPAD(ORA_TO_CHAR(%1), %2)")
+                    .arg(value.sql)
+                    .arg(length < 0 ? 1 : length);
+        return e;
+    }
+    unsupported(QStringLiteral("CAST to %1").arg(type));
+}
+
+Expr Parser::trimExpression() {
+    next();  // TRIM
+    expectSymbol("(", "ORA-00906: missing left parenthesis");
+    enum class Side { Both, Leading, Trailing } side = Side::Both;
+    bool explicitSide = true;
+    if (acceptWord("LEADING")) {
+        side = Side::Leading;
+    } else if (acceptWord("TRAILING")) {
+        side = Side::Trailing;
+    } else if (!acceptWord("BOTH")) {
+        explicitSide = false;
+    }
+    Expr set;
+    bool hasSet = false;
+    Expr subject;
+    if (explicitSide && acceptWord("FROM")) {
+        subject = expression();
+    } else {
+        const Expr first = expression();
+        if (acceptWord("FROM")) {
+            set = first;
+            hasSet = true;
+            subject = expression();
+        } else if (explicitSide) {
+            syntaxError("ORA-00923: FROM keyword not found where expected");
+        } else {
+            subject = first;
+        }
+    }
+    expectSymbol(")", "ORA-00907: missing right parenthesis");
+    Expr e = subject;
+    mergeFlags(e, set);
+    e.columnName.clear();
+    e.concatParts.clear();
+    e.isNumber = false;
+    e.atomic = true;
+    const QString setArg = hasSet ? QStringLiteral(", ") + set.sql : QString();
+    switch (side) {
+        case Side::Leading:
+            e.sql = QStringLiteral("ORA_LTRIM(") + subject.sql + setArg + QLatin1Char(')');
+            break;
+        case Side::Trailing:
+            e.sql = QStringLiteral("ORA_RTRIM(") + subject.sql + setArg + QLatin1Char(')');
+            break;
+        case Side::Both:
+            e.sql = hasSet ? QStringLiteral("ORA_RTRIM(ORA_LTRIM(") + subject.sql + setArg +
+                                 QStringLiteral(")") + setArg + QLatin1Char(')')
+                           : QStringLiteral("ORA_TRIM(") + subject.sql + QLatin1Char(')');
+            break;
+    }
+    return e;
+}
+
+Expr Parser::dateLiteral() {
+    const Token keyword = next();
+    if (keyword.upper != QLatin1String("DATE")) {
+        unsupported(QStringLiteral("TIMESTAMP literal"));
+    }
+    const Token literal = next();
+    const QDate date = QDate::fromString(literal.text.trimmed(), QStringLiteral("yyyy-M-d"));
+    if (!date.isValid()) {
+        throw TranslateError(QStringLiteral("ORA-01861: literal does not match format string"));
+    }
+    // Dates are day counts since 1899-12-30.
+    Expr e;
+    const qint64 days = QDate(1899, 12, 30).daysTo(date);
+    e.sql = QString::number(days);
+    e.isNumber = true;
+    e.number = static_cast<double>(days);
+    return e;
+}
+
+QString Parser::parameter(const Token& token) {
+    const QString& name = token.upper;
+    if (!parameterSet_.contains(name)) {
+        parameterSet_.insert(name);
+        parameters_.push_back(name);
+    }
+    return QLatin1Char(':') + name;
+}
+
+QString Parser::sequenceCall(const QString& sequence) {
+    // In one statement every reference to a sequence whose NEXTVAL it asks for sees the one
+    // value drawn for the row: the first reference draws it, the others read it back.
+    const bool draws = nextvalSequences_.contains(sequence) && !drawnSequences_.contains(sequence);
+    if (draws) {
+        drawnSequences_.insert(sequence);
+    }
+    return QStringLiteral("%1(%2)").arg(
+        draws ? QStringLiteral("ORA_NEXTVAL") : QStringLiteral("ORA_CURRVAL"),
+        quoteString(sequence));
+}
+
+QString Parser::subquery() {
+    expectSymbol("(", "ORA-00906: missing left parenthesis");
+    const Clause saved = clause_;
+    clause_ = Clause::Other;
+    const QString inner = query();
+    clause_ = saved;
+    expectSymbol(")", "ORA-00907: missing right parenthesis");
+    return QLatin1Char('(') + inner + QLatin1Char(')');
+}
+
+}  // namespace platform::db::dialect::detail
