@@ -7,11 +7,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 
 // The migration scripts travel inside the library as Qt resources.
 static void initMigrationResources() {
@@ -57,24 +59,43 @@ struct ReadOnlyDb {
     ~ReadOnlyDb() { sqlite3_close(db); }
 };
 
-// The applied version of one schema file opened on its own, or an error text.
+// The application id in the header of a SQLite file, or nullopt for a file that is not one.
+std::optional<quint32> headerApplicationId(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    const QByteArray header = file.read(100);
+    if (header.size() < 100 || !header.startsWith(QByteArray("SQLite format 3\0", 16))) {
+        return std::nullopt;
+    }
+    const auto byte = [&](int i) { return static_cast<quint32>(static_cast<uchar>(header[i])); };
+    return (byte(68) << 24) | (byte(69) << 16) | (byte(70) << 8) | byte(71);
+}
+
+// The applied version of one schema file opened on its own, or an error text. The file is
+// read without leaving anything behind: a database without a write-ahead log is opened as
+// immutable, since a plain read-only open would create the log files beside it.
 platform::Result<int> fileVersion(const QString& path, const QString& folder) {
     const QString notOurs =
         QStringLiteral(
             "A pasta \"%1\" não é uma pasta de dados do servidor ERP embutido: o "
             "arquivo \"%2\" não pertence a ele.")
             .arg(folder, QFileInfo(path).fileName());
+    const std::optional<quint32> applicationId = headerApplicationId(path);
+    if (!applicationId || *applicationId != static_cast<quint32>(kApplicationId)) {
+        return platform::Result<int>::failure(notOurs);
+    }
+    const bool hasLog = QFileInfo::exists(path + QStringLiteral("-wal"));
+    QUrl uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    uri.setQuery(hasLog ? QStringLiteral("mode=ro") : QStringLiteral("mode=ro&immutable=1"));
     ReadOnlyDb file;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &file.db, SQLITE_OPEN_READONLY, nullptr) !=
-        SQLITE_OK) {
+    if (sqlite3_open_v2(uri.toString(QUrl::FullyEncoded).toUtf8().constData(), &file.db,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
         return platform::Result<int>::failure(notOurs);
     }
     try {
         const SqlExec sql(file.db);
-        // Reading the header fails on a file that is not SQLite at all.
-        if (sql.scalar(QStringLiteral("PRAGMA application_id")).asInteger() != kApplicationId) {
-            return platform::Result<int>::failure(notOurs);
-        }
         if (sql.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = ?"),
                        {Value::fromString(kVersionTable)})
                 .asInteger() == 0) {
