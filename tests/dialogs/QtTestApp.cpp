@@ -52,6 +52,23 @@ void whenModalOpens(std::function<void(QWidget* modal)> inspect) {
     QTimer::singleShot(10, [inspect = std::move(inspect), clock] { poll(inspect, clock); });
 }
 
+ModalWatch::ModalWatch() {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [this] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            ++seen_;
+            modal->close();
+        }
+    });
+    timer->start();
+    timer_ = timer;
+}
+
+ModalWatch::~ModalWatch() {
+    delete timer_;
+}
+
 void settle() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();

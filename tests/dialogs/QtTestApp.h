@@ -13,6 +13,18 @@ namespace testing_support {
 // runs the check.
 void whenModalOpens(std::function<void(QWidget* modal)> inspect);
 
+// Watches, while it lives, for any modal window: each one is counted and closed at once.
+class ModalWatch {
+public:
+    ModalWatch();
+    ~ModalWatch();
+    int seen() const { return seen_; }
+
+private:
+    QObject* timer_ = nullptr;
+    int seen_ = 0;
+};
+
 // Processes pending events, including deferred deletions.
 void settle();
 
