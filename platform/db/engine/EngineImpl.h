@@ -1,0 +1,66 @@
+#pragma once
+
+// The inside of EngineConnection, shared by the engine's files.
+
+#include "platform/db/dialect/Functions.h"
+#include "platform/db/engine/Engine.h"
+#include "platform/db/engine/SequenceStore.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_context;
+struct sqlite3_value;
+
+namespace platform::db::engine {
+
+// A stored function or procedure registered on the connection.
+struct Unit {
+    QString name;
+    bool procedure = false;
+    int minArgs = 0;
+    int maxArgs = 0;
+    UnitBody body;
+};
+
+// The connection's state; EngineConnection::Impl is exactly this. Every SQL function gets it as
+// its user data.
+struct EngineState {
+    sqlite3* db = nullptr;
+    EngineConnection* owner = nullptr;
+    OpenOptions options;
+    Session session;
+    // Units by upper-case full name (UTF-8), found without building a key on every call.
+    std::map<std::string, std::shared_ptr<Unit>, std::less<>> units;
+    std::unique_ptr<SequenceStore> sequences;
+    // CURRVAL: the last value this session drew from each sequence.
+    std::map<QString, double> currentValues;
+
+    ~EngineState();
+
+    // The session's NLS settings in the form the scalar functions take; kept in step with
+    // `session` on every call, without rebuilding anything when nothing changed.
+    const dialect::Nls& nls();
+    QDateTime now() const;
+
+    // Records a name in temp.ORA_CATALOG; throws DbError on failure.
+    void catalog(const QString& fullName, const char* kind);
+
+private:
+    dialect::Nls nls_;
+    bool nlsClockSet_ = false;
+};
+
+// Registers one SQL function with the connection state as its user data; throws DbError.
+void registerFunction(EngineState& impl, const char* name, int args, bool deterministic,
+                      void (*fn)(sqlite3_context*, int, sqlite3_value**));
+
+// Registration of the SQL functions the translator emits (Builtins*.cpp, SessionFunctions.cpp).
+void registerScalarFunctions(EngineState& impl);
+void registerNumericFunctions(EngineState& impl);
+void registerSessionFunctions(EngineState& impl);
+
+}  // namespace platform::db::engine
