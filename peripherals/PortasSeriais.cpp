@@ -64,7 +64,7 @@ bool configurarClienteTcp(QTcpSocket& cliente, const QString& host, quint16 port
     }
     cliente.close();
     QThread::msleep(250);
-    cliente.connectToHost(host, porta);
+    conectarSocket(cliente, host, porta);
     // Failures found before any packet leaves (an invalid address, no network) are reported
     // here; a peer that does not answer is left to AguardarConexaoSocket.
     if (cliente.state() == QAbstractSocket::UnconnectedState) {
@@ -251,6 +251,17 @@ bool PortaSerialExiste(const QString& nome) {
     return platform::serial::portExists(nome);
 }
 
+namespace {
+constexpr char propriedadeHost[] = "korvaDestinoHost";
+constexpr char propriedadePorta[] = "korvaDestinoPorta";
+}  // namespace
+
+void conectarSocket(QTcpSocket& cliente, const QString& host, quint16 porta) {
+    cliente.setProperty(propriedadeHost, host);
+    cliente.setProperty(propriedadePorta, porta);
+    cliente.connectToHost(host, porta);
+}
+
 bool AguardarConexaoSocket(QTcpSocket* cliente) {
     if (cliente == nullptr) {
         return false;
@@ -270,9 +281,11 @@ bool AguardarConexaoSocket(QTcpSocket* cliente) {
     if (cliente->state() == QAbstractSocket::ConnectedState) {
         return true;
     }
-    exibirAviso(
-        TipoAviso::Advertencia,
-        textoPortaInexistente(cliente->peerName() + u':' + QString::number(cliente->peerPort())));
+    const QVariant host = cliente->property(propriedadeHost);
+    const QVariant porta = cliente->property(propriedadePorta);
+    const QString destino = (host.isValid() ? host.toString() : cliente->peerName()) + u':' +
+                            QString::number(porta.isValid() ? porta.toUInt() : cliente->peerPort());
+    exibirAviso(TipoAviso::Advertencia, textoPortaInexistente(destino));
     return false;
 }
 

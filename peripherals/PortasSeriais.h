@@ -47,8 +47,12 @@ void GravarConfiguracaoPorta(QObject* componente, const QString& pasta, const QS
 // Whether the serial device of that name exists and can be opened now.
 bool PortaSerialExiste(const QString& nome);
 
+// Starts connecting a TCP client to host and port, and remembers them for the warning of
+// AguardarConexaoSocket (a client does not know its peer's port before it is connected).
+void conectarSocket(QTcpSocket& cliente, const QString& host, quint16 porta);
+
 // Gives a TCP client 600 ms to become connected while the event loop runs; warns the operator
-// and returns false when it did not.
+// with the host and port it was connecting to and returns false when it did not.
 bool AguardarConexaoSocket(QTcpSocket* cliente);
 
 }  // namespace peripherals

@@ -1,5 +1,9 @@
 #include "platform/serial/PortNames.h"
 
+#include <algorithm>
+
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSerialPort>
 
@@ -21,11 +25,37 @@ bool comPortNumber(const QString& name, int* number) {
     return true;
 }
 
-QString devicePathForName(const QString& name) {
-    const QString trimmed = name.trimmed();
-    if (trimmed.isEmpty()) {
-        return {};
+namespace {
+
+// The existing path that matches `path` without regard to case, component by component; the
+// path itself when it exists or when no match is found.
+QString resolveCase(const QString& path) {
+    if (QFileInfo::exists(path) || !path.startsWith(u'/')) {
+        return path;
     }
+    QString resolved;
+    const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
+    for (const QString& part : parts) {
+        const QString exact = resolved + u'/' + part;
+        if (QFileInfo::exists(exact)) {
+            resolved = exact;
+            continue;
+        }
+        const QStringList entries =
+            QDir(resolved.isEmpty() ? QStringLiteral("/") : resolved)
+                .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        const auto match = std::find_if(entries.begin(), entries.end(), [&part](const QString& e) {
+            return e.compare(part, Qt::CaseInsensitive) == 0;
+        });
+        if (match == entries.end()) {
+            return path;
+        }
+        resolved += u'/' + *match;
+    }
+    return resolved.isEmpty() ? path : resolved;
+}
+
+QString mappedPath(const QString& trimmed) {
     if (trimmed.contains(u'/')) {
         return trimmed;
     }
@@ -44,6 +74,16 @@ QString devicePathForName(const QString& name) {
         return QStringLiteral("/dev/ttyS%1").arg(number - 1);
     }
     return QStringLiteral("/dev/") + trimmed;
+}
+
+}  // namespace
+
+QString devicePathForName(const QString& name) {
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty()) {
+        return {};
+    }
+    return resolveCase(mappedPath(trimmed));
 }
 
 bool portExists(const QString& name) {

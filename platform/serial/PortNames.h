@@ -15,6 +15,9 @@ namespace platform::serial {
 // - Any other name is a device under /dev ("ttyUSB0" gives "/dev/ttyUSB0").
 // - An empty name stays empty.
 //
+// The ERP keeps port names in upper case, so a path that does not exist as written is matched
+// to an existing one without regard to case ("/DEV/TTYUSB0" opens /dev/ttyUSB0).
+//
 // A name whose device cannot be opened counts as a missing port; see portExists().
 QString devicePathForName(const QString& name);
 

@@ -88,6 +88,9 @@ TEST_F(PortNamesTest, ExistsOnlyWhenItCanBeOpenedNow) {
 
     qputenv("KORVA_SERIAL_COM9", path.toLocal8Bit());
     EXPECT_TRUE(portExists(QStringLiteral("COM9")));
+    // Port names come from the database in upper case; the device is found all the same.
+    EXPECT_EQ(devicePathForName(path.toUpper()), path);
+    EXPECT_TRUE(portExists(path.toUpper()));
 
     // A port that the station (or anyone) holds open is not available.
     QSerialPort holder;
