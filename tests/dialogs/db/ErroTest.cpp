@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -156,12 +157,14 @@ TEST_F(ErroTest, AFailureWhileListingStillClearsTheListAndReachesTheCaller) {
 
 TEST_F(ErroTest, AFailingTranslationReachesTheCallerAndTheDialogWorksAgainLater) {
     connection_->detach();
-    ModalWatch watch;
-    EXPECT_THROW(erro_->Translate(QStringLiteral("ORA-01400: cannot insert NULL")),
-                 platform::db::DbError);
-    EXPECT_THROW(erro_->Translate(QStringLiteral("CTB_ONLINE")), platform::db::DbError);
-    settle();
-    EXPECT_EQ(watch.seen(), 0);
+    {
+        ModalWatch watch;
+        EXPECT_THROW(erro_->Translate(QStringLiteral("ORA-01400: cannot insert NULL")),
+                     platform::db::DbError);
+        EXPECT_THROW(erro_->Translate(QStringLiteral("CTB_ONLINE")), platform::db::DbError);
+        settle();
+        EXPECT_EQ(watch.seen(), 0);
+    }
 
     connection_->attach(server_->connection().handle());
     EXPECT_FALSE(shown(QStringLiteral("ORA-01400: cannot insert NULL")).isEmpty());

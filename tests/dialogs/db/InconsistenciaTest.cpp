@@ -6,6 +6,7 @@
 #include <QPrinter>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
