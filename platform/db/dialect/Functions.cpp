@@ -46,7 +46,9 @@ QString formatWithModel(const Value& v, const ParsedModel& model, const Nls& for
         return formatNumber(decimalOf(v, session), model.number(), formatNls);
     }
     if (model.isDate()) {
-        return formatDate(daysOf(v, session), model.tokens(), formatNls);
+        // Dates are day counts here, so a number formats as a date; text is taken as a number,
+        // as Oracle converts it for TO_CHAR, and fails with ORA-01722 when it is none.
+        return formatDate(numberOf(v, session), model.tokens(), formatNls);
     }
     model.failUnknown();
 }

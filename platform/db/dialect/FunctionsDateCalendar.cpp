@@ -1,4 +1,5 @@
 #include "platform/db/dialect/FunctionsDateFormat.h"
+#include "platform/db/dialect/FunctionsModels.h"
 
 #include <QDate>
 
@@ -40,7 +41,8 @@ enum class Unit {
 };
 
 Unit unitOf(const QString& text) {
-    const std::vector<DateToken> tokens = parseDateFormat(text);  // ORA-01821 when unknown
+    const auto model = dateModel(text);  // ORA-01821 when unknown
+    const std::vector<DateToken>& tokens = model->tokens();
     if (tokens.size() != 1) {
         fail("ORA-01899: bad precision specifier");
     }

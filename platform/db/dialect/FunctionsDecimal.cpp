@@ -26,16 +26,17 @@ void Decimal::normalise() {
     }
 }
 
-Decimal Decimal::fromDouble(double v) {
+namespace {
+
+// The digits and exponent of |v| in scientific notation, with `precision` digits after the
+// point, or the shortest digits that read back as v when `precision` is negative.
+Decimal scientificDigits(double v, int precision) {
     Decimal d;
-    if (v == 0 || !std::isfinite(v)) {
-        return d;
-    }
-    d.negative = v < 0;
-    // Scientific notation without a precision gives the shortest digits that read back as v.
     char buffer[64];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, std::fabs(v), std::chars_format::scientific);
+    const auto result = precision < 0 ? std::to_chars(buffer, buffer + sizeof buffer, std::fabs(v),
+                                                      std::chars_format::scientific)
+                                      : std::to_chars(buffer, buffer + sizeof buffer, std::fabs(v),
+                                                      std::chars_format::scientific, precision);
     const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
     const std::size_t e = text.find('e');
     for (std::size_t i = 0; i < e; ++i) {
@@ -50,7 +51,28 @@ Decimal Decimal::fromDouble(double v) {
     }
     std::from_chars(expBegin, text.data() + text.size(), exponent);
     d.point = exponent + 1;
+    return d;
+}
+
+}  // namespace
+
+Decimal Decimal::fromDouble(double v) {
+    if (v == 0 || !std::isfinite(v)) {
+        return Decimal();
+    }
+    Decimal d = scientificDigits(v, -1);
     d.normalise();
+    if (d.digits.size() > 15) {
+        // Arithmetic on doubles leaves noise in the last digits (0.1 + 0.2 gives
+        // 0.30000000000000004) where the ERP's decimal numbers have none. When fifteen
+        // significant digits reveal a short decimal, that decimal is the value meant.
+        Decimal rounded = scientificDigits(v, 14);
+        rounded.normalise();
+        if (rounded.digits.size() <= 13) {
+            d = rounded;
+        }
+    }
+    d.negative = v < 0;
     return d;
 }
 

@@ -14,7 +14,8 @@ struct Cache {
 
 bool looksLikeNumberModel(const QString& text) {
     return std::any_of(text.begin(), text.end(), [](QChar c) {
-        return c.isDigit() || c == QLatin1Char('#') || c == QLatin1Char('$');
+        return c == QLatin1Char('0') || c == QLatin1Char('9') || c == QLatin1Char('#') ||
+               c == QLatin1Char('$');
     });
 }
 

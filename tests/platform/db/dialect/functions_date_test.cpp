@@ -89,6 +89,9 @@ TEST(ToCharDate, NumbersAndTextAreDayCounts) {
               "'17/05/2024 06:30'");
     EXPECT_EQ(show(fn::toChar(I(0), opt("DD/MM/YYYY"), std::nullopt, Nls{})), "'30/12/1899'");
     EXPECT_EQ(show(fn::toChar(S("2"), opt("DD/MM/YYYY"), std::nullopt, Nls{})), "'01/01/1900'");
+    EXPECT_EQ(errorOf([] { fn::toChar(S("05-JAN-24"), opt("YYYY"), std::nullopt, Nls{}); }),
+              "ORA-01722: invalid number");
+    // When the engine knows the value is a date, text is read in the session's date format.
     EXPECT_EQ(show(fn::toCharDate(S("05-JAN-24"), opt("YYYY-MM-DD"), Nls{})), "'2024-01-05'");
     EXPECT_EQ(show(fn::toCharDate(F(days(2024, 1, 5)), std::nullopt, Nls{})), "'05-JAN-24'");
 }
@@ -105,7 +108,7 @@ TEST(ToCharDate, WithoutFormatUsesTheSessionDateFormat) {
 }
 
 TEST(ToCharDate, UnknownElementsAreRejected) {
-    for (const char* model : {"DD/MM/YYYT", "HH25", "DD/MM/\"YYYY", "FF", "TZH", "DD9"}) {
+    for (const char* model : {"DD/MM/YYYT", "HH25", "DD/MM/\"YYYY", "FF", "TZH", "DD7"}) {
         EXPECT_EQ(errorOf([&] { fn::toChar(D(2024, 1, 5), opt(model), std::nullopt, Nls{}); }),
                   "ORA-01821: date format not recognized")
             << model;

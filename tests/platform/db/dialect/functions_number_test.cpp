@@ -124,6 +124,18 @@ TEST(ToCharNumber, WithoutFormatWritesTheShortestText) {
     EXPECT_TRUE(fn::toChar(N(), std::nullopt, std::nullopt, Nls{}).isNull());
 }
 
+TEST(ToCharNumber, FloatingPointNoiseIsNotWritten) {
+    // Sums computed on doubles print as the decimal numbers they stand for.
+    volatile double tenth = 0.1;
+    EXPECT_EQ(fn::numberText(tenth + 0.2, Nls{}), QStringLiteral(".3"));
+    EXPECT_EQ(fn::numberText(12.3 + tenth * 41, Nls{}), QStringLiteral("16.4"));
+    EXPECT_EQ(show(fn::toChar(F(tenth * 3), opt("FM0.000000000000000000"), std::nullopt, Nls{})),
+              "'0.300000000000000000'");
+    // Numbers that need all their digits keep them.
+    EXPECT_EQ(fn::numberText(1234567890123456.0, Nls{}), QStringLiteral("1234567890123456"));
+    EXPECT_EQ(fn::numberText(0.1234567890123456, Nls{}), QStringLiteral(".1234567890123456"));
+}
+
 TEST(ToCharNumber, SessionDecimalCharacterAppliesToDAndTextMinimum) {
     const Nls nls = commaNls();
     EXPECT_EQ(show(fn::toChar(F(1.5), opt("990D00"), std::nullopt, nls)), "'   1,50'");
@@ -148,8 +160,11 @@ TEST(ToCharNumber, RejectsInvalidModelsAsOracleDoes) {
                   "ORA-01481: invalid number format model")
             << model;
     }
-    EXPECT_EQ(errorOf([] { fn::toChar(I(5), opt("ABC"), std::nullopt, Nls{}); }),
-              "ORA-01821: date format not recognized");
+    for (const char* model : {"ABC", "HH24:MX"}) {
+        EXPECT_EQ(errorOf([&] { fn::toChar(F(45000.5), opt(model), std::nullopt, Nls{}); }),
+                  "ORA-01821: date format not recognized")
+            << model;
+    }
     EXPECT_EQ(errorOf([] { fn::toChar(S("abc"), opt("999"), std::nullopt, Nls{}); }),
               "ORA-01722: invalid number");
     EXPECT_EQ(errorOf([] { fn::toChar(I(5), opt("999"), opt("NLS_FOO='x'"), Nls{}); }),
