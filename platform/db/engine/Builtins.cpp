@@ -122,8 +122,21 @@ void concat(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
                     break;
                 }
                 // A fraction is written as TO_CHAR writes it, with the session's decimal
-                // character: the dialect's concatenation does that for the whole chain.
-                [[fallthrough]];
+                // character.
+                bool failed = false;
+                guarded(ctx, [&] {
+                    try {
+                        const QByteArray text = dialect::numberText(d, implOf(ctx).nls()).toUtf8();
+                        buffer.append(text.constData(), static_cast<size_t>(text.size()));
+                    } catch (...) {
+                        failed = true;
+                        throw;
+                    }
+                });
+                if (failed) {
+                    return;
+                }
+                break;
             }
             default:
                 guarded(ctx, [&] {
