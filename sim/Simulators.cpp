@@ -22,6 +22,8 @@ platform::Result<std::unique_ptr<SerialScaleSimulator>> SerialScaleSimulator::cr
 SerialScaleSimulator::SerialScaleSimulator(std::unique_ptr<PseudoTerminal> terminal,
                                            ScaleOptions options)
     : terminal_(std::move(terminal)), generator_(std::move(options)) {
+    // The timer is a child so that the simulator can move to a thread of its own.
+    timer_.setParent(this);
     timer_.setInterval(std::max(generator_.options().intervalMs, 1));
     connect(&timer_, &QTimer::timeout, this, &SerialScaleSimulator::tick);
 }
@@ -63,6 +65,7 @@ platform::Result<std::unique_ptr<SerialReaderSimulator>> SerialReaderSimulator::
 SerialReaderSimulator::SerialReaderSimulator(std::unique_ptr<PseudoTerminal> terminal,
                                              ReaderOptions options)
     : terminal_(std::move(terminal)), options_(std::move(options)) {
+    timer_.setParent(this);
     timer_.setInterval(std::max(options_.intervalMs, 1));
     connect(&timer_, &QTimer::timeout, this, &SerialReaderSimulator::tick);
 }
@@ -111,6 +114,8 @@ platform::Result<std::unique_ptr<TcpScaleSimulator>> TcpScaleSimulator::create(S
 
 TcpScaleSimulator::TcpScaleSimulator(std::unique_ptr<QTcpServer> server, ScaleOptions options)
     : server_(std::move(server)), options_(std::move(options)) {
+    server_->setParent(this);
+    timer_.setParent(this);
     connect(server_.get(), &QTcpServer::newConnection, this, &TcpScaleSimulator::acceptClients);
     timer_.setInterval(std::max(options_.intervalMs, 1));
     connect(&timer_, &QTimer::timeout, this, &TcpScaleSimulator::tick);

@@ -19,7 +19,8 @@ class QTcpSocket;
 namespace sim {
 
 // A scale on a serial line: writes its frames on a pseudo-terminal at a steady pace. Runs on
-// the event loop of the thread that owns it.
+// the event loop of the thread that owns it; it may be moved to another thread before start(),
+// which is then called in that thread (like every simulator here).
 class SerialScaleSimulator : public QObject {
     Q_OBJECT
 
