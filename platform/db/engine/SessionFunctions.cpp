@@ -88,8 +88,8 @@ void setRole(sqlite3_context* ctx, int, sqlite3_value** argv) {
     const Value password = toValue(argv[1]);
     QString failure;
     try {
+        // The unit decides what the role means for the session (NONE clears it, say).
         unit->body(*impl.owner, {Value::fromString(role), password});
-        impl.session.activeRole = role;
         sqlite3_result_null(ctx);
         return;
     } catch (const DbError& e) {

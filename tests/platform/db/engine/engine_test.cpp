@@ -234,8 +234,16 @@ TEST_F(Engine, SysdateAndUserComeFromTheSession) {
                      expected);
     clock_ = clock_.addDays(1);
     EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT SYSDATE - 1 FROM DUAL")).asFloat(), expected);
+    // The same statement run again reads the clock again.
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT SYSDATE \"Data\" FROM DUAL")).asFloat(),
+                     expected + 1);
     EXPECT_EQ(scalar(QStringLiteral("select user \"USER\" from dual")).asString(),
               QStringLiteral("OPERADOR"));
+    // Positional-looking names are names too, as the error dialog binds them.
+    EXPECT_EQ(scalar(QStringLiteral("select :1 || user mensagem from dual"),
+                     {{QStringLiteral("1"), Value::fromString(QStringLiteral("x"))}})
+                  .asString(),
+              QStringLiteral("xOPERADOR"));
 }
 
 TEST_F(Engine, SetRoleChecksThePasswordAndNeverShowsIt) {
@@ -246,13 +254,14 @@ TEST_F(Engine, SetRoleChecksThePasswordAndNeverShowsIt) {
 
     engine_->addProcedure(
         QStringLiteral("SYS.SET_ROLE"), 2, 2,
-        [](EngineConnection&, const std::vector<Value>& args) -> Value {
+        [](EngineConnection& c, const std::vector<Value>& args) -> Value {
             if (args[1].asString() != QLatin1String("QRZ740263957W3MNP8805KB097654")) {
                 // A careless unit that quotes what it got.
                 throw DbError(QStringLiteral("ORA-01979: missing or invalid password for role "
                                              "'%1' (%2)")
                                   .arg(args[0].asString(), args[1].asString()));
             }
+            c.session().activeRole = args[0].asString();
             return Value();
         });
     const QString wrong = QStringLiteral("SET ROLE korva_user IDENTIFIED BY S3cr3t-Wrong");
