@@ -1,5 +1,7 @@
 #include "platform/serial/PacketFramer.h"
 
+#include "platform/system/Boundary.h"
+
 namespace platform::serial {
 
 PacketFramer::PacketFramer(QObject* parent) : QObject(parent) {}
@@ -26,13 +28,16 @@ void PacketFramer::setDevice(QIODevice* device) {
 }
 
 void PacketFramer::readDevice() {
-    if (device_ == nullptr) {
-        return;
-    }
-    const QByteArray bytes = device_->readAll();
-    if (!bytes.isEmpty()) {
-        feed(bytes);
-    }
+    // Entered from the event loop: a failure in a receiver of the packets must not cross it.
+    platform::system::atBoundary([this] {
+        if (device_ == nullptr) {
+            return;
+        }
+        const QByteArray bytes = device_->readAll();
+        if (!bytes.isEmpty()) {
+            feed(bytes);
+        }
+    });
 }
 
 void PacketFramer::feed(const QByteArray& bytes) {
