@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+
+// The texts that the event handlers of the station's serial ports and sockets hand over to the
+// reading thread. The handlers run on the screen thread and replace one field as a whole; the
+// reading thread reads the fields or blocks until they hold what it waits for. One lock guards
+// all fields, so a write and a read of the same field never interleave, and every write wakes
+// the waiting thread, which therefore never has to poll.
+class CamposTroca {
+public:
+    enum Campo {
+        RetornoComPortLeitor,          // last packet of the barcode reader, trimmed
+        RetornoComPortBalanca,         // last packet of the serial scale, trimmed
+        RetornossClientBalanca,        // last text of the network scale, as received
+        RetornossClientAutomatizacao,  // last text of the packing controller, trimmed
+        RetornossServerAutomatizacao,  // last text received on the conveyor server, as received
+        ControleValor,                 // the last controller text the cycle has taken
+    };
+    static constexpr int kQuantidade = 6;
+    using Valores = std::array<QString, kQuantidade>;
+
+    QString ler(Campo campo) const;
+    void gravar(Campo campo, const QString& texto);
+    void limpar(Campo campo) { gravar(campo, QString()); }
+    // All fields at one moment.
+    Valores instantaneo() const;
+
+    // Blocks until `pronto` holds for the fields, until `parar` returns true, or until `limite`
+    // has passed (no limit when empty). Both predicates run under the fields' lock, so they must
+    // not call back into this object. Returns the fields that satisfied `pronto`, or nothing when
+    // the wait ended for the other reasons.
+    std::optional<Valores> aguardar(const std::function<bool(const Valores&)>& pronto,
+                                    const std::function<bool()>& parar,
+                                    std::optional<std::chrono::milliseconds> limite = {});
+
+    // Wakes every waiting thread so that it looks at its stop condition again. Whoever asks the
+    // reading thread to stop calls this after setting the request.
+    void despertar();
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable mudou_;
+    Valores valores_;
+};

@@ -1,0 +1,388 @@
+// The station screen's operations: showing, choosing the line and the date, starting and
+// stopping the reading cycle, refreshing the grid, the error reference report and closing.
+
+#include "station/TF_ProducaoAutomatizada.h"
+
+#include "database/RotinasBanco.h"
+#include "dialogs/TF_Preview.h"
+#include "dialogs/report/Report.h"
+#include "platform/system/Boundary.h"
+#include "station/EditorData.h"
+#include "station/Globais.h"
+#include "station/ModeloProducao.h"
+#include "station/RelatorioErros.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QFrame>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <stdexcept>
+
+using platform::db::toDayCount;
+
+namespace {
+
+const QColor kCorParar(204, 0, 0);
+const QColor kCorIniciar(0, 128, 0);
+const QColor kCorInativo(160, 160, 164);
+
+// Three cycles of 25 minutes an hour: the "Asuan" controller link is renewed that often.
+constexpr int kIntervaloReinicio = 1500000;
+
+const QString kAsuan = QStringLiteral("Asuan");
+
+}  // namespace
+
+TF_ProducaoAutomatizada::~TF_ProducaoAutomatizada() {
+    // A thread of this screen still running would use the screen's fields after it is gone.
+    // Closing waits for the threads while serving the event loop; a screen freed without being
+    // closed stops them here and blocks until they have ended.
+    for (ThreadLeituraBase* thread : findChildren<ThreadLeituraBase*>(Qt::FindDirectChildrenOnly)) {
+        if (thread->isRunning()) {
+            thread->solicitarParada();
+            campos.despertar();
+            thread->wait();
+        }
+    }
+}
+
+bool TF_ProducaoAutomatizada::linhaSelecionada() const {
+    return DBLookupComboBox1->currentIndex() >= 0 && Q_Empresa.isOpen() && !Q_Empresa.isEmpty();
+}
+
+double TF_ProducaoAutomatizada::idLinhaSelecionada() const {
+    if (!linhaSelecionada()) {
+        return -1;
+    }
+    return Q_Empresa.field(QStringLiteral("ID_LINHA_PRODUCAO")).asFloat();
+}
+
+bool TF_ProducaoAutomatizada::selecionarLinha(double idLinha) {
+    for (int i = 0; i < DBLookupComboBox1->count(); ++i) {
+        if (DBLookupComboBox1->itemData(i).toDouble() == idLinha) {
+            DBLookupComboBox1->setCurrentIndex(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TF_ProducaoAutomatizada::carregarLinhas() {
+    const QSignalBlocker bloqueio(DBLookupComboBox1);
+    DBLookupComboBox1->clear();
+    for (Q_Empresa.first(); !Q_Empresa.eof(); Q_Empresa.next()) {
+        DBLookupComboBox1->addItem(Q_Empresa.field(QStringLiteral("DESCRICAO")).asString(),
+                                   Q_Empresa.field(QStringLiteral("ID_LINHA_PRODUCAO")).asFloat());
+    }
+    Q_Empresa.first();
+    // No line is chosen until the operator chooses one.
+    DBLookupComboBox1->setCurrentIndex(-1);
+}
+
+void TF_ProducaoAutomatizada::FormShow() {
+    definirBordas(Bordas::MenuEMaximizar);
+    setWindowState(windowState() | Qt::WindowMaximized);
+
+    Q_Empresa.close();
+    Q_Empresa.open();
+    carregarLinhas();
+    Q_EmpresaAfterScroll();
+    Q_ValidaTodasLinhasAplipack.close();
+    Q_ValidaTodasLinhasAplipack.open();
+    Q_ValidaTodasLinhasTorfresma.close();
+    Q_ValidaTodasLinhasTorfresma.open();
+
+    // The caption follows the first line of the list and stays when another line is chosen.
+    captionAsuan_ =
+        Q_Empresa.field(QStringLiteral("FORNECEDOR_ESTEIRA_AUTOMAT")).asString() == kAsuan;
+    setWindowTitle(captionAsuan_ ? tr("Produção Automática - Asuan")
+                                 : tr("Produção Automática - Conexão Balança/Leitor Serial"));
+
+    AtualizaBotaoInicio();
+
+    cxDateEdit1->definirData(DataHoraServidor().date());
+    edtestacao->setText(NomeEstacao());
+
+    const double empresa = Q_Empresa.field(QStringLiteral("CODIGO_EMPRESA")).asFloat();
+    Q_Parametros.close();
+    Q_Parametros.setFloat(QStringLiteral("codigo_empresa"), empresa);
+    Q_Parametros.open();
+    codigoSIF = static_cast<int>(Q_Parametros.field(QStringLiteral("SIF")).asInteger());
+
+    Q_ParametrosProducao.close();
+    Q_ParametrosProducao.setInteger(QStringLiteral("CODIGO_EMPRESA"), static_cast<qint64>(empresa));
+    Q_ParametrosProducao.setString(QStringLiteral("NOME_ESTACAO"), NomeEstacao());
+    Q_ParametrosProducao.open();
+
+    mostrarStatus(QStringLiteral("Aguardando iniciar o processo..."));
+    TimerThread->stop();
+    TimerThread->setInterval(kIntervaloReinicio);
+    codControleConexao = 10;
+    // Keys reach the screen first also from controls made after construction.
+    filtrarTeclas(this);
+}
+
+void TF_ProducaoAutomatizada::AtualizaBotaoInicio() {
+    const bool completo = !edtestacao->text().isEmpty() &&
+                          !DBLookupComboBox1->currentText().isEmpty() &&
+                          !cxDateEdit1->texto().isEmpty();
+    if (!completo) {
+        colorirPainel(kCorInativo);
+        pnInicio->setEnabled(false);
+        return;
+    }
+    if (emExecucao_) {
+        definirCaptionInicio(true);
+        colorirPainel(kCorParar);
+    } else {
+        colorirPainel(kCorIniciar);
+        pnInicio->setEnabled(true);
+    }
+}
+
+bool TF_ProducaoAutomatizada::FormKeyDown(int key) {
+    if (key != Qt::Key_F10 || !pnInicio->isEnabled()) {
+        return false;
+    }
+    btnInicioClick();
+    return true;
+}
+
+void TF_ProducaoAutomatizada::btnInicioClick() {
+    if (emExecucao_) {
+        AlteraEstadoProcesso(0);
+        return;
+    }
+    auto criada = criarThreadLeitura(*this);
+    if (!criada.ok()) {
+        // An empty text is a start abandoned after the operator was told why.
+        if (criada.error().isEmpty()) {
+            return;
+        }
+        throw std::runtime_error(criada.error().toStdString());
+    }
+    std::unique_ptr<ThreadLeituraBase> thread = std::move(criada).value();
+    if (thread) {
+        thread->setParent(this);
+        QPointer<ThreadLeituraBase> fim(thread.get());
+        connect(thread.get(), &QThread::finished, this, [this, fim] {
+            platform::system::atBoundary([&] { ExecutarDepoisThread(fim.data()); });
+        });
+        ThreadLeitura = thread.release();
+    } else {
+        ThreadLeitura = nullptr;
+    }
+    AlteraEstadoProcesso(1);
+}
+
+void TF_ProducaoAutomatizada::AlteraEstadoProcesso(int ativo) {
+    ThreadLeituraBase* thread = ThreadLeitura.data();
+    if (thread != nullptr && thread->parent() != this) {
+        thread = nullptr;  // the newest thread of the module belongs to another screen
+    }
+    if (ativo == 1) {
+        definirBordas(Bordas::SoMaximizar);
+        vErroThread = false;
+        mostrarStatus(QStringLiteral("Aguardando a pesagem..."));
+        definirCaptionInicio(true);
+        colorirPainel(kCorParar);
+        if (thread != nullptr && thread->vEsteira() == kAsuan) {
+            TimerThread->start();
+        }
+        if (thread != nullptr) {
+            thread->LimpaVariaveisLeitura();
+            thread->setIdioma(0);
+            if (!thread->iniciada()) {
+                thread->iniciar();
+            }
+        }
+        DBLookupComboBox1->setEnabled(false);
+        cxDateEdit1->setEnabled(false);
+        return;
+    }
+    definirBordas(Bordas::MenuEMaximizar);
+    mostrarStatus(QStringLiteral("Parado"));
+    definirCaptionInicio(false);
+    colorirPainel(kCorIniciar);
+    // The restart timer runs only with an "Asuan" thread; stopping it whatever the supplier
+    // also covers a thread that has already gone.
+    TimerThread->stop();
+    if (thread != nullptr) {
+        if (thread->vEsteira() == kAsuan) {
+            thread->EscreveTagEscrita(QStringLiteral("0"));
+        }
+        if (!thread->paradaSolicitada()) {
+            thread->DesconectarThread();
+            thread->solicitarParada();
+            campos.despertar();
+        }
+    }
+    DBLookupComboBox1->setEnabled(true);
+    cxDateEdit1->setEnabled(true);
+}
+
+void TF_ProducaoAutomatizada::aoEscolherLinha(int indice) {
+    if (indice >= 0 && Q_Empresa.isOpen() && indice < Q_Empresa.recordCount()) {
+        Q_Empresa.moveTo(indice + 1);
+        Q_EmpresaAfterScroll();
+    }
+    DBLookupComboBox1PropertiesEditValueChanged();
+}
+
+void TF_ProducaoAutomatizada::Q_EmpresaAfterScroll() {
+    AtualizaBotaoInicio();
+    Q_Processo.close();
+    Q_Processo.setFloat(QStringLiteral("ID_LINHA_PRODUCAO"),
+                        Q_Empresa.field(QStringLiteral("ID_LINHA_PRODUCAO")).asFloat());
+    Q_Processo.open();
+}
+
+void TF_ProducaoAutomatizada::cxDateEdit1PropertiesEditValueChanged() {
+    AtualizaBotaoInicio();
+    // The grid follows the chosen day, as it follows the chosen line.
+    if (mostrada_) {
+        btnatualizarClick();
+    }
+}
+
+void TF_ProducaoAutomatizada::DBLookupComboBox1CloseUp() {
+    AtualizaBotaoInicio();
+}
+
+void TF_ProducaoAutomatizada::DBLookupComboBox1Exit() {
+    AtualizaBotaoInicio();
+}
+
+void TF_ProducaoAutomatizada::DBLookupComboBox1PropertiesEditValueChanged() {
+    AtualizaBotaoInicio();
+    if (mostrada_) {
+        btnatualizarClick();
+    }
+}
+
+void TF_ProducaoAutomatizada::btnatualizarClick() {
+    MainTable.close();
+    const QDate data = cxDateEdit1->data();
+    if (data.isValid()) {
+        MainTable.setDate(QStringLiteral("data_criacao"), toDayCount(data.startOfDay()));
+    } else {
+        MainTable.setNull(QStringLiteral("data_criacao"));
+    }
+    // Without a chosen line or day the statement finds nothing, and the grid is empty.
+    if (linhaSelecionada()) {
+        MainTable.setFloat(QStringLiteral("id_linha_producao"), idLinhaSelecionada());
+    } else {
+        MainTable.setNull(QStringLiteral("id_linha_producao"));
+    }
+    MainTable.open();
+    modeloGrade->carregar(MainTable);
+}
+
+void TF_ProducaoAutomatizada::edtprogressoChange() {
+    const QString texto = edtprogresso->text();
+    const bool parado = texto == QLatin1String("Parado") || texto == tr("Parado");
+    QPalette paleta = edtprogresso->palette();
+    paleta.setColor(QPalette::Text, parado ? QColor(Qt::red) : QColor(Qt::black));
+    edtprogresso->setPalette(paleta);
+}
+
+void TF_ProducaoAutomatizada::TimerThreadTimer() {
+    btnInicioClick();
+    btnInicioClick();
+}
+
+void TF_ProducaoAutomatizada::ExecutarDepoisThread(ThreadLeituraBase* thread) {
+    // The end of a thread that a newer one has replaced (the restart of the cycle) must not
+    // mark the running station as stopped.
+    ThreadLeituraBase* atual = ThreadLeitura.data();
+    if (atual != nullptr && thread != nullptr && atual != thread) {
+        return;
+    }
+    mostrarStatus(QStringLiteral("Parado"));
+    if (vErroThread) {
+        AlteraEstadoProcesso(0);
+    }
+}
+
+void TF_ProducaoAutomatizada::ppRListErrorBeforePrint(
+    dialogs::report::ReportDefinition& relatorio) {
+    try {
+        const std::optional<QImage> logotipo = LogotipoEmpresa();
+        relatorio.logo = logotipo ? *logotipo : QImage();
+    } catch (...) {
+        relatorio.logo = QImage();  // the report goes on without the logo
+    }
+}
+
+void TF_ProducaoAutomatizada::btnTabelaErrosClick() {
+    Q_ListError.close();
+    Q_ListError.open();
+    exibirRelatorioErros();
+}
+
+void TF_ProducaoAutomatizada::exibirRelatorioErros() {
+    dialogs::report::ReportDefinition definicao = definicaoRelatorioErros(Q_ListError, QImage());
+    ppRListErrorBeforePrint(definicao);
+    auto relatorio = std::make_shared<const dialogs::report::Report>(std::move(definicao));
+    // The preview belongs to the screen for one showing and goes away after it, also when
+    // showing failed.
+    auto preview = std::make_unique<TF_Preview>(this);
+    preview->Execute(relatorio);
+}
+
+void TF_ProducaoAutomatizada::FormClose() {
+    ThreadLeituraBase* thread = ThreadLeitura.data();
+    if (thread != nullptr && thread->parent() == this) {
+        if (!thread->paradaSolicitada()) {
+            thread->solicitarParada();
+            campos.despertar();
+        }
+        ThreadLeitura = nullptr;
+    }
+    // The thread finishes its box and its clean-up with the screen's fields and statements; the
+    // screen goes only after every thread of it has ended.
+    aguardarThreads();
+}
+
+void TF_ProducaoAutomatizada::closeEvent(QCloseEvent* event) {
+    if (fechando_) {
+        event->ignore();  // a close is already waiting for the reading thread
+        return;
+    }
+    fechando_ = true;
+    platform::system::atBoundary([&] { FormClose(); });
+    fechando_ = false;
+    event->accept();
+}
+
+void TF_ProducaoAutomatizada::aguardarThreads() {
+    QList<QPointer<ThreadLeituraBase>> threads;
+    for (ThreadLeituraBase* thread : findChildren<ThreadLeituraBase*>(Qt::FindDirectChildrenOnly)) {
+        threads.append(thread);
+    }
+    const auto todasTerminaram = [&threads] {
+        for (const QPointer<ThreadLeituraBase>& thread : threads) {
+            if (thread && thread->iniciada() && !thread->isFinished()) {
+                return false;
+            }
+        }
+        return true;
+    };
+    QEventLoop espera;
+    for (const QPointer<ThreadLeituraBase>& thread : threads) {
+        if (thread) {
+            connect(thread.data(), &QThread::finished, &espera, [&] {
+                if (todasTerminaram()) {
+                    espera.quit();
+                }
+            });
+        }
+    }
+    if (!todasTerminaram()) {
+        espera.exec();
+    }
+}

@@ -1,0 +1,141 @@
+// The station screen's peripheral components and their handlers. Each handler only replaces
+// one exchange field with the text just received; the reading thread reads it from there.
+
+#include "platform/serial/PacketFramer.h"
+#include "platform/serial/SerialPort.h"
+#include "platform/system/Boundary.h"
+#include "station/TF_ProducaoAutomatizada.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+
+using platform::system::atBoundary;
+
+namespace {
+
+// The text without the characters of code 32 or below at either end.
+QString aparar(const QString& texto) {
+    qsizetype inicio = 0;
+    qsizetype fim = texto.size();
+    while (inicio < fim && texto.at(inicio).unicode() <= 32) {
+        ++inicio;
+    }
+    while (fim > inicio && texto.at(fim - 1).unicode() <= 32) {
+        --fim;
+    }
+    return texto.mid(inicio, fim - inicio);
+}
+
+// Received bytes are 8-bit text, one character per byte.
+QString lerTudo(QIODevice* dispositivo) {
+    return dispositivo != nullptr ? QString::fromLatin1(dispositivo->readAll()) : QString();
+}
+
+}  // namespace
+
+void TF_ProducaoAutomatizada::montarComponentes() {
+    ComPortLeitor = new platform::serial::SerialPort(this);
+    ComPortLeitor->setObjectName(QStringLiteral("ComPortLeitor"));
+    DataPacketLeitor = new platform::serial::PacketFramer(this);
+    DataPacketLeitor->setObjectName(QStringLiteral("DataPacketLeitor"));
+    DataPacketLeitor->setDevice(ComPortLeitor);
+    ligarLeitor(DataPacketLeitor);
+
+    ComPortBalanca = new platform::serial::SerialPort(this);
+    ComPortBalanca->setObjectName(QStringLiteral("ComPortBalanca"));
+    DataPacketBalanca = new platform::serial::PacketFramer(this);
+    DataPacketBalanca->setObjectName(QStringLiteral("DataPacketBalanca"));
+    DataPacketBalanca->setDevice(ComPortBalanca);
+    ligarBalanca(DataPacketBalanca);
+
+    ssClientBalanca = new QTcpSocket(this);
+    ssClientBalanca->setObjectName(QStringLiteral("ssClientBalanca"));
+    ligarClienteBalanca(ssClientBalanca);
+    // Only the screen's own scale client carries the error handler.
+    connect(ssClientBalanca, &QAbstractSocket::errorOccurred, this,
+            [this](QAbstractSocket::SocketError erro) {
+                atBoundary([&] { ssClientBalancaError(erro); });
+            });
+
+    ssClientAutomatizacao = new QTcpSocket(this);
+    ssClientAutomatizacao->setObjectName(QStringLiteral("ssClientAutomatizacao"));
+    ligarClienteAutomatizacao(ssClientAutomatizacao);
+
+    ssServerAutomatizacao = new QTcpServer(this);
+    ssServerAutomatizacao->setObjectName(QStringLiteral("ssServerAutomatizacao"));
+    ligarServidorAutomatizacao(ssServerAutomatizacao);
+}
+
+void TF_ProducaoAutomatizada::DataPacketLeitorPacket(const QString& pacote) {
+    campos.gravar(CamposTroca::RetornoComPortLeitor, aparar(pacote));
+}
+
+void TF_ProducaoAutomatizada::DataPacketBalancaPacket(const QString& pacote) {
+    campos.gravar(CamposTroca::RetornoComPortBalanca, aparar(pacote));
+}
+
+void TF_ProducaoAutomatizada::ssClientBalancaRead(QIODevice* socket) {
+    campos.gravar(CamposTroca::RetornossClientBalanca, lerTudo(socket));
+}
+
+void TF_ProducaoAutomatizada::ssClientBalancaError(QAbstractSocket::SocketError) {
+    // A socket error of the scale raises nothing; the weighing window simply gets no weight.
+}
+
+void TF_ProducaoAutomatizada::ssClientAutomatizacaoRead(QIODevice* socket) {
+    campos.gravar(CamposTroca::RetornossClientAutomatizacao, aparar(lerTudo(socket)));
+}
+
+void TF_ProducaoAutomatizada::ssClientAutomatizacaoError(QAbstractSocket::SocketError) {
+    // A socket error of the packing controller raises nothing and is otherwise ignored.
+}
+
+void TF_ProducaoAutomatizada::ssServerAutomatizacaoClientRead(QIODevice* cliente) {
+    campos.gravar(CamposTroca::RetornossServerAutomatizacao, lerTudo(cliente));
+}
+
+void TF_ProducaoAutomatizada::ssServerAutomatizacaoClientError(QAbstractSocket::SocketError) {
+    // A socket error of a conveyor controller raises nothing and is otherwise ignored.
+}
+
+void TF_ProducaoAutomatizada::ligarLeitor(platform::serial::PacketFramer* framer) {
+    connect(framer, &platform::serial::PacketFramer::packet, this,
+            [this](const QString& pacote) { atBoundary([&] { DataPacketLeitorPacket(pacote); }); });
+}
+
+void TF_ProducaoAutomatizada::ligarBalanca(platform::serial::PacketFramer* framer) {
+    connect(framer, &platform::serial::PacketFramer::packet, this, [this](const QString& pacote) {
+        atBoundary([&] { DataPacketBalancaPacket(pacote); });
+    });
+}
+
+void TF_ProducaoAutomatizada::ligarClienteBalanca(QTcpSocket* socket) {
+    connect(socket, &QIODevice::readyRead, this,
+            [this, socket] { atBoundary([&] { ssClientBalancaRead(socket); }); });
+}
+
+void TF_ProducaoAutomatizada::ligarClienteAutomatizacao(QTcpSocket* socket) {
+    connect(socket, &QIODevice::readyRead, this,
+            [this, socket] { atBoundary([&] { ssClientAutomatizacaoRead(socket); }); });
+    connect(socket, &QAbstractSocket::errorOccurred, this,
+            [this](QAbstractSocket::SocketError erro) {
+                atBoundary([&] { ssClientAutomatizacaoError(erro); });
+            });
+}
+
+void TF_ProducaoAutomatizada::ligarServidorAutomatizacao(QTcpServer* servidor) {
+    connect(servidor, &QTcpServer::newConnection, this, [this, servidor] {
+        // Each controller connection stays a child of the server, in the order of arrival,
+        // until it disconnects; whoever answers the controller finds it there.
+        while (QTcpSocket* cliente = servidor->nextPendingConnection()) {
+            connect(cliente, &QIODevice::readyRead, this, [this, cliente] {
+                atBoundary([&] { ssServerAutomatizacaoClientRead(cliente); });
+            });
+            connect(cliente, &QAbstractSocket::errorOccurred, this,
+                    [this](QAbstractSocket::SocketError erro) {
+                        atBoundary([&] { ssServerAutomatizacaoClientError(erro); });
+                    });
+            connect(cliente, &QAbstractSocket::disconnected, cliente, &QObject::deleteLater);
+        }
+    });
+}

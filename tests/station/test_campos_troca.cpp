@@ -1,0 +1,67 @@
+#include "station/CamposTroca.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+TEST(CamposTroca, CadaCampoETrocadoPorInteiro) {
+    CamposTroca campos;
+    campos.gravar(CamposTroca::RetornoComPortLeitor, QStringLiteral("pacote 1"));
+    campos.gravar(CamposTroca::RetornossServerAutomatizacao, QStringLiteral(" texto "));
+    EXPECT_EQ(campos.ler(CamposTroca::RetornoComPortLeitor), QStringLiteral("pacote 1"));
+    EXPECT_EQ(campos.ler(CamposTroca::RetornossServerAutomatizacao), QStringLiteral(" texto "));
+    EXPECT_TRUE(campos.ler(CamposTroca::ControleValor).isEmpty());
+    campos.limpar(CamposTroca::RetornoComPortLeitor);
+    EXPECT_TRUE(campos.ler(CamposTroca::RetornoComPortLeitor).isEmpty());
+}
+
+TEST(CamposTroca, QuemEsperaAcordaComOTextoNoMomentoEmQueChega) {
+    CamposTroca campos;
+    std::optional<CamposTroca::Valores> recebido;
+    std::thread leitor([&] {
+        recebido = campos.aguardar(
+            [](const CamposTroca::Valores& v) {
+                return !v[CamposTroca::RetornossClientAutomatizacao].isEmpty();
+            },
+            [] { return false; });
+    });
+    std::this_thread::sleep_for(20ms);
+    // A write to another field does not end the wait.
+    campos.gravar(CamposTroca::RetornoComPortBalanca, QStringLiteral("balança"));
+    campos.gravar(CamposTroca::RetornossClientAutomatizacao, QStringLiteral("CAIXA"));
+    leitor.join();
+    ASSERT_TRUE(recebido.has_value());
+    EXPECT_EQ((*recebido)[CamposTroca::RetornossClientAutomatizacao], QStringLiteral("CAIXA"));
+}
+
+TEST(CamposTroca, PedidoDeParadaAcordaQuemEspera) {
+    CamposTroca campos;
+    std::atomic<bool> parar{false};
+    std::optional<CamposTroca::Valores> recebido = CamposTroca::Valores();
+    std::thread leitor([&] {
+        recebido = campos.aguardar([](const CamposTroca::Valores&) { return false; },
+                                   [&] { return parar.load(); });
+    });
+    std::this_thread::sleep_for(20ms);
+    parar = true;
+    campos.despertar();
+    leitor.join();
+    EXPECT_FALSE(recebido.has_value());
+}
+
+TEST(CamposTroca, EsperaComLimiteTerminaSemTexto) {
+    CamposTroca campos;
+    const auto inicio = std::chrono::steady_clock::now();
+    const auto recebido = campos.aguardar([](const CamposTroca::Valores&) { return false; },
+                                          [] { return false; }, 30ms);
+    EXPECT_FALSE(recebido.has_value());
+    EXPECT_GE(std::chrono::steady_clock::now() - inicio, 30ms);
+}
+
+}  // namespace
