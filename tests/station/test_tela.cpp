@@ -57,6 +57,36 @@ TEST_F(TelaEstacao, AoMostrarPreparaLinhasDataEstacaoEParametros) {
     EXPECT_FALSE(tela.pnInicio->isEnabled());
 }
 
+TEST_F(TelaEstacao, EscolherALinhaRecarregaSeusProcessosManuais) {
+    executar(QStringLiteral(
+        "insert into korva_pcp.linha_producao_processo (id_linha_producao_processo, "
+        "id_linha_producao, id_processo, sequencia, pesagem_entrada, pesagem_saida, agrupar) "
+        "values (2, 4, 1, 0, 'M', 'A', 'EMB')"));
+    TF_ProducaoAutomatizada& tela = abrirTela();
+    // The first line of the list (Asuan) has no processes.
+    EXPECT_TRUE(tela.Q_Processo.isEmpty());
+
+    ASSERT_TRUE(tela.selecionarLinha(kLinhaSerial));
+    // Only the process weighed manually at the exit; its sibling of the same group counts.
+    ASSERT_EQ(tela.Q_Processo.recordCount(), 1);
+    EXPECT_EQ(tela.Q_Processo.field(QStringLiteral("ID_PROCESSO")).asInteger(), 2);
+    EXPECT_EQ(tela.Q_Processo.field(QStringLiteral("DESCRICAO_PROCESSO")).asString(),
+              QStringLiteral("Embalagem"));
+    EXPECT_EQ(tela.Q_Processo.field(QStringLiteral("DESCRICAO_ENTRADA")).asString(),
+              QStringLiteral("Automática"));
+    EXPECT_EQ(tela.Q_Processo.field(QStringLiteral("DESCRICAO_SAIDA")).asString(),
+              QStringLiteral("Manual"));
+    EXPECT_EQ(tela.Q_Processo.field(QStringLiteral("POSSUI_PROCESSO_IRMAO")).asInteger(), 2);
+    EXPECT_EQ(tela.Q_Processo.field(QStringLiteral("CODIGO_ALMOXARIFADO")).asInteger(), 10);
+
+    // The controller tags the reading thread reads for an "Asuan" line.
+    tela.Q_ParametrosPLC.setFloat(QStringLiteral("codigo_empresa"), 1);
+    tela.Q_ParametrosPLC.setString(QStringLiteral("estacao"), tela.edtestacao->text());
+    tela.Q_ParametrosPLC.open();
+    EXPECT_EQ(tela.Q_ParametrosPLC.field(QStringLiteral("PLC_TAG_WRITE_ITEM1")).asString(),
+              QStringLiteral("Esteira.Pronto"));
+}
+
 TEST_F(TelaEstacao, LinhaOuDataVaziaMantemOPainelCinzaEF10NaoFazNada) {
     usarThreadsFalsas(QStringLiteral("Aplipack"));
     TF_ProducaoAutomatizada& tela = abrirTela();
