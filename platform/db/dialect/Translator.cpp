@@ -2,6 +2,10 @@
 
 #include "platform/db/dialect/TranslatorParser.h"
 
+#include <QRegularExpression>
+
+#include <optional>
+
 namespace platform::db::dialect {
 
 namespace detail {
@@ -139,7 +143,69 @@ QString Parser::derivedName(size_t firstToken, size_t endToken) const {
 
 }  // namespace detail
 
+namespace {
+
+// The statement without the blanks and comments before its first word.
+QStringView withoutLeadingComments(const QString& sql) {
+    QStringView rest(sql);
+    for (;;) {
+        rest = rest.trimmed();
+        if (rest.startsWith(QLatin1String("--"))) {
+            const auto end = rest.indexOf(QLatin1Char('\n'));
+            rest = end < 0 ? QStringView() : rest.mid(end + 1);
+        } else if (rest.startsWith(QLatin1String("/*"))) {
+            const auto end = rest.indexOf(QLatin1String("*/"));
+            rest = end < 0 ? QStringView() : rest.mid(end + 2);
+        } else {
+            return rest;
+        }
+    }
+}
+
+// SET ROLE role [IDENTIFIED BY password] becomes a call of the server's role procedure. It is
+// read from the raw text, never tokenized: the password may hold any character, and no error
+// of this statement may quote any part of it.
+std::optional<platform::Result<Translation>> translateSetRole(const QString& sql) {
+    static const QRegularExpression start(QStringLiteral(R"(^SET\s+ROLE\b)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const QString text = withoutLeadingComments(sql).toString();
+    if (!start.match(text).hasMatch()) {
+        return std::nullopt;
+    }
+    static const QRegularExpression form(
+        QStringLiteral(R"(^SET\s+ROLE\s+("[^"]+"|[A-Za-z][A-Za-z0-9_$#]*))"
+                       R"((?:\s+IDENTIFIED\s+BY\s+("[^"]*"|\S+))?\s*$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto match = form.match(text);
+    if (!match.hasMatch()) {
+        return platform::Result<Translation>::failure(
+            QStringLiteral("ORA-00933: SQL command not properly ended"));
+    }
+    const auto unquote = [](const QString& name) {
+        return name.startsWith(QLatin1Char('"')) ? name.mid(1, name.size() - 2) : name;
+    };
+    const QString roleText = match.captured(1);
+    const QString role =
+        roleText.startsWith(QLatin1Char('"')) ? unquote(roleText) : roleText.toUpper();
+    const bool hasPassword = match.capturedLength(2) > 0;
+    Translation t;
+    Step step;
+    step.sql = QStringLiteral("SELECT ORA_SET_ROLE(%1, %2)")
+                   .arg(detail::quoteString(role),
+                        hasPassword ? detail::quoteString(unquote(match.captured(2)))
+                                    : QStringLiteral("NULL"))
+                   .toUtf8()
+                   .toStdString();
+    t.body.push_back(step);
+    return platform::Result<Translation>(std::move(t));
+}
+
+}  // namespace
+
 platform::Result<Translation> translate(const QString& oracleSql, const Catalog& catalog) {
+    if (auto role = translateSetRole(oracleSql)) {
+        return std::move(*role);
+    }
     QString error;
     std::vector<Token> tokens = tokenize(oracleSql, &error);
     if (!error.isEmpty()) {

@@ -80,7 +80,6 @@ private:
     QString insertStatement();
     QString updateStatement();
     QString deleteStatement();
-    QString setRole();
     QString alterSession();
     QString createStatement();
     QString passThrough();

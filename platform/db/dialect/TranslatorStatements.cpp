@@ -70,8 +70,6 @@ Translation Parser::translateStatement() {
             unsupported(QStringLiteral("ROLLBACK TO SAVEPOINT"));
         }
         kind = Step::Kind::Rollback;
-    } else if (w == QLatin1String("SET") && atWord("ROLE", 1)) {
-        sql = setRole();
     } else if (w == QLatin1String("ALTER") && atWord("SESSION", 1)) {
         sql = alterSession();
     } else if (w == QLatin1String("CALL")) {
@@ -325,51 +323,6 @@ QString Parser::deleteStatement() {
         unsupported(QStringLiteral("RETURNING INTO"));
     }
     return sql;
-}
-
-QString Parser::setRole() {
-    // Errors here never quote the statement: it carries the role's password.
-    next();  // SET
-    next();  // ROLE
-    const Token& roleToken = peek();
-    if (!roleToken.is(Token::Kind::Word) && !roleToken.is(Token::Kind::QuotedId)) {
-        throw TranslateError(QStringLiteral("ORA-01919: role does not exist"));
-    }
-    const QString role = roleToken.is(Token::Kind::Word) ? roleToken.upper : roleToken.text;
-    next();
-    if (atSymbol(",")) {
-        unsupported(QStringLiteral("SET ROLE with several roles"));
-    }
-    QString password;
-    bool hasPassword = false;
-    if (acceptWord("IDENTIFIED")) {
-        if (!acceptWord("BY") || atEnd()) {
-            throw TranslateError(QStringLiteral("ORA-00988: missing or invalid password(s)"));
-        }
-        const Token& p = peek();
-        if (p.is(Token::Kind::QuotedId)) {
-            password = p.text;
-            next();
-        } else {
-            // The password as written, up to the next blank: it may mix letters, digits and
-            // signs that the tokenizer would cut into several tokens.
-            int end = p.position;
-            while (end < source_.size() && !source_[end].isSpace() &&
-                   source_[end] != QLatin1Char(';')) {
-                ++end;
-            }
-            password = source_.mid(p.position, end - p.position);
-            while (!atEnd() && peek().position < end) {
-                next();
-            }
-        }
-        hasPassword = true;
-    }
-    if (!atEnd()) {
-        throw TranslateError(QStringLiteral("ORA-00933: SQL command not properly ended"));
-    }
-    return QStringLiteral("SELECT ORA_SET_ROLE(%1, %2)")
-        .arg(quoteString(role), hasPassword ? quoteString(password) : QStringLiteral("NULL"));
 }
 
 QString Parser::alterSession() {

@@ -264,7 +264,7 @@ TEST_F(Engine, SetRoleChecksThePasswordAndNeverShowsIt) {
             c.session().activeRole = args[0].asString();
             return Value();
         });
-    const QString wrong = QStringLiteral("SET ROLE korva_user IDENTIFIED BY S3cr3t-Wrong");
+    const QString wrong = QStringLiteral("  SET ROLE korva_user IDENTIFIED BY S3cr3t!Wrong");
     try {
         exec(wrong);
         ADD_FAILURE() << "wrong password accepted";
@@ -274,6 +274,9 @@ TEST_F(Engine, SetRoleChecksThePasswordAndNeverShowsIt) {
         EXPECT_FALSE(e.statement().contains(QStringLiteral("S3cr3t")));
     }
     EXPECT_TRUE(engine_->session().activeRole.isEmpty());
+    // A malformed statement is refused without quoting any of it.
+    const QString malformed = failure(QStringLiteral("SET ROLE KORVA_USER IDENTIFIED BY S3cr3t x"));
+    EXPECT_EQ(malformed, QStringLiteral("ORA-00933: SQL command not properly ended"));
     exec(setRole);
     EXPECT_EQ(engine_->session().activeRole, QStringLiteral("KORVA_USER"));
 }
