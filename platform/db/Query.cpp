@@ -155,7 +155,9 @@ public:
             sqlite3_clear_bindings(stmt);
             throw DbError(dialect::oracleErrorText(rc, message), redactedStatement(sql_));
         }
-        if (out) {
+        // Procedure calls and package variables run as read-only SELECTs, after which SQLite
+        // still reports the count of the previous change; only writing steps count.
+        if (out && !sqlite3_stmt_readonly(stmt)) {
             out->changed += sqlite3_changes(db_);
         }
         sqlite3_reset(stmt);
@@ -445,7 +447,14 @@ void Query::run(bool wantRows) {
         if (statement->translation.isBlock) {
             runBlock(*state, *statement, runner, out);
         } else if (!statement->body.empty()) {
-            runner.step(statement->body.front(), &out);
+            PreparedStep& step = statement->body.front();
+            if (step.kind == dialect::Step::Kind::Sql) {
+                runner.step(step, &out);
+            } else if (!sqlite3_get_autocommit(state->db())) {
+                // Statements commit by themselves; a COMMIT or ROLLBACK sent alone only
+                // matters inside a transaction someone opened.
+                runner.plain(step.kind == dialect::Step::Kind::Commit ? "COMMIT" : "ROLLBACK");
+            }
         }
     }
     // Columns whose type the server did not declare take the type of their first value.

@@ -187,3 +187,19 @@ TEST_F(DbFixture, ThreeThreadsShareOneConnection) {
         EXPECT_EQ(count.field(0).asInteger(), written[i].load());
     }
 }
+
+TEST_F(DbFixture, BlocksCountOnlyTheRowsTheyChangeAndALoneCommitIsHarmless) {
+    Query q(*connection_);
+    q.setSql(
+        QStringLiteral("BEGIN INSERT INTO KORVA.ITEM (ID) VALUES (1); "
+                       "INSERT INTO KORVA.ITEM (ID) VALUES (2); NULL; END;"));
+    EXPECT_EQ(q.execute(), 2);
+    q.setSql(QStringLiteral("COMMIT"));
+    EXPECT_EQ(q.execute(), 0);
+    q.setSql(QStringLiteral("ROLLBACK"));
+    EXPECT_EQ(q.execute(), 0);
+    Query count(*connection_);
+    count.setSql(QStringLiteral("SELECT COUNT(*) FROM KORVA.ITEM"));
+    count.open();
+    EXPECT_EQ(count.field(0).asInteger(), 2);
+}
