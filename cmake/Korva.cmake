@@ -26,7 +26,7 @@ endfunction()
 
 # korva_test(<target> SOURCES ... LIBS ...)
 # A GoogleTest executable whose cases are registered with CTest one by one. Every test runs
-# with the offscreen Qt platform and the project's leak suppressions.
+# with the offscreen Qt platform and the project's leak suppressions (cmake/run-test.sh).
 function(korva_test target)
     cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
     if(NOT ARG_TIMEOUT)
@@ -36,10 +36,11 @@ function(korva_test target)
     target_compile_options(${target} PRIVATE ${KORVA_WARNINGS})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main
         GTest::gmock)
+    # The wrapper gives every test (and the discovery of its cases) the same environment.
+    set_target_properties(${target} PROPERTIES
+        CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/cmake/run-test.sh)
     gtest_discover_tests(${target}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES
-            TIMEOUT ${ARG_TIMEOUT}
-            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;KORVA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+        PROPERTIES TIMEOUT ${ARG_TIMEOUT})
 endfunction()

@@ -139,8 +139,12 @@ void TDataModule_Library::Database1AfterConnect(platform::db::Connection& connec
 }
 
 void TDataModule_Library::DataModuleCreate() {
-    const QString pasta =
-        QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+    if (QCoreApplication::instance()) {
+        carregarTraducaoComponentes(QCoreApplication::applicationDirPath());
+    }
+}
+
+void TDataModule_Library::carregarTraducaoComponentes(const QString& pasta) {
     const QString arquivo = QDir(pasta).filePath(QStringLiteral("traducaodevexpress.ini"));
     if (pasta.isEmpty() || !QFileInfo::exists(arquivo)) {
         return;

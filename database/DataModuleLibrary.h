@@ -32,6 +32,8 @@ public:
     void Database1AfterConnect(platform::db::Connection& connection);
     // Loads the components' translations from "traducaodevexpress.ini" beside the host program.
     void DataModuleCreate();
+    // The same from the file in `pasta`; nothing happens when the file is not there.
+    void carregarTraducaoComponentes(const QString& pasta);
 
     // The language of the screens (siLangDispatcher_Main): 1 Portuguese, 2 Spanish, 3 English.
     int idiomaAtivo() const { return idioma_; }

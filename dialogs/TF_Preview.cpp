@@ -1,6 +1,6 @@
 #include "dialogs/TF_Preview.h"
 
-#include "dialogs/TratamentoErro.h"
+#include "platform/system/Boundary.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -118,7 +118,7 @@ TF_Preview::TF_Preview(QWidget* parent) : QDialog(parent) {
 
     connect(B_Sair, &QToolButton::clicked, this, &TF_Preview::B_SairClick);
     connect(Sair1, &QAction::triggered, this, &TF_Preview::B_SairClick);
-    const auto print = [this] { executarProtegido([this] { B_ImprimeClick(); }); };
+    const auto print = [this] { platform::system::atBoundary([this] { B_ImprimeClick(); }); };
     connect(B_Imprime, &QToolButton::clicked, this, print);
     connect(Imprime1, &QAction::triggered, this, print);
     connect(IrParaPagina1, &QAction::triggered, this, [this] {

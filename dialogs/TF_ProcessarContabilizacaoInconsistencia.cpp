@@ -1,6 +1,6 @@
 #include "dialogs/TF_ProcessarContabilizacaoInconsistencia.h"
 
-#include "dialogs/TratamentoErro.h"
+#include "platform/system/Boundary.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -27,7 +27,7 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
 
     B_Imprime = adicionarBotao(QStringLiteral("B_Imprime"));
     connect(B_Imprime, &QToolButton::clicked, this,
-            [this] { executarProtegido([this] { B_ImprimeClick(); }); });
+            [this] { platform::system::atBoundary([this] { B_ImprimeClick(); }); });
 
     modelo = new InconsistenciaModel(this);
     cxGrid1 = new QTableView(areaConteudo());

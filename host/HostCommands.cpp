@@ -22,7 +22,9 @@ constexpr int kUsageError = 2;
 
 const char* const kUsage =
     "usage: erp-host sql --data DIR [--user NAME] [--init-demo STATION] STATEMENT...\n"
-    "       erp-host demo --data DIR [--station NAME]\n";
+    "       erp-host demo --data DIR [--station NAME]\n"
+    "       erp-host run --data DIR [--user NAME] [--station NAME] [--language N] [--company N]\n"
+    "                    [--non-modal] [--module PATH]\n";
 
 // Options of the form "--name value" and the remaining positional arguments.
 struct Parsed {
@@ -176,6 +178,10 @@ int runDemoCommand(const QStringList& args, QTextStream& out, QTextStream& err) 
     return 0;
 }
 
+bool needsScreens(const QStringList& args) {
+    return !args.isEmpty() && args.first() == QStringLiteral("run");
+}
+
 int runHost(const QStringList& args, QTextStream& out, QTextStream& err) {
     if (args.isEmpty()) {
         return usage(err, QStringLiteral("no command given"));
@@ -186,6 +192,9 @@ int runHost(const QStringList& args, QTextStream& out, QTextStream& err) {
     }
     if (command == QStringLiteral("demo")) {
         return runDemoCommand(args.mid(1), out, err);
+    }
+    if (command == QStringLiteral("run")) {
+        return runRunCommand(args.mid(1), out, err);
     }
     if (command == QStringLiteral("--help") || command == QStringLiteral("help")) {
         out << kUsage;

@@ -88,7 +88,6 @@ void instalarTratadorErros() {
         }
     };
     platform::system::setUnhandledErrorHandler(tratar);
-    definirManipuladorErro(tratar);
 }
 
 }  // namespace
@@ -110,6 +109,7 @@ void Iniciar() {
         rotinas.NomeEmpresa = [](double codigo) { return NomeEmpresa(codigo); };
         rotinas.DataHoraServidor = [] { return DataHoraServidor(); };
         F_Erro = new TF_Erro(rotinas);
+        instalarApresentacaoErros();
         DataModule_Library = new TDataModule_Library();
         DataModule_Library->definirInstalacaoTratadorErros(instalarTratadorErros);
         platform::system::setShortDateFormat(QStringLiteral("dd/MM/yyyy"));
@@ -134,7 +134,7 @@ void Finalizar() {
         estadoAtual() = Estado::Finalizado;
     }
     platform::system::clearUnhandledErrorHandler();
-    definirManipuladorErro({});
+    platform::system::setErrorPresenter({});
     TF_Erro* erro = F_Erro;
     F_Erro = nullptr;
     delete erro;

@@ -19,6 +19,28 @@ UnhandledErrorHandler& currentHandler() {
     return handler;
 }
 
+ErrorPresenter& currentPresenter() {
+    static ErrorPresenter presenter;
+    return presenter;
+}
+
+void present(const QString& text) {
+    ErrorPresenter presenter;
+    {
+        std::lock_guard lock(handlerMutex());
+        presenter = currentPresenter();
+    }
+    if (!presenter) {
+        qWarning().noquote() << "Unhandled error:" << text;
+        return;
+    }
+    try {
+        presenter(text);
+    } catch (...) {
+        qWarning().noquote() << "Unhandled error:" << text;
+    }
+}
+
 }  // namespace
 
 void setUnhandledErrorHandler(UnhandledErrorHandler handler) {
@@ -28,6 +50,11 @@ void setUnhandledErrorHandler(UnhandledErrorHandler handler) {
 
 void clearUnhandledErrorHandler() {
     setUnhandledErrorHandler({});
+}
+
+void setErrorPresenter(ErrorPresenter presenter) {
+    std::lock_guard lock(handlerMutex());
+    currentPresenter() = std::move(presenter);
 }
 
 bool hasUnhandledErrorHandler() {
@@ -42,15 +69,15 @@ void handleUnhandledError(const std::exception& error) {
         handler = currentHandler();
     }
     if (!handler) {
-        qWarning().noquote() << "Unhandled error:" << QString::fromUtf8(error.what());
+        present(QString::fromUtf8(error.what()));
         return;
     }
     try {
         handler(error);
     } catch (const std::exception& failure) {
-        qWarning().noquote() << "The error handler failed:" << QString::fromUtf8(failure.what());
+        present(QString::fromUtf8(failure.what()));
     } catch (...) {
-        qWarning() << "The error handler failed.";
+        present(QStringLiteral("Erro desconhecido."));
     }
 }
 

@@ -1,0 +1,221 @@
+#include "host/HostCommands.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "platform/system/Settings.h"
+#include "platform/system/Workstation.h"
+#include "server/DemoPlant.h"
+#include "server/ErpServer.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <dlfcn.h>
+
+#include <map>
+#include <memory>
+
+namespace host {
+
+namespace {
+
+using DBSyncFn = void (*)(void*, void*, void*);
+using AbrirFn = void (*)(void*, bool);
+using LibExitFn = void (*)();
+
+const char* const kRunUsage =
+    "usage: erp-host run --data DIR [--user NAME] [--station NAME] [--language N] "
+    "[--company N] [--non-modal] [--module PATH]\n";
+
+struct RunOptions {
+    QString folder;
+    QString user;
+    QString station;
+    QString language = QStringLiteral("1");
+    QString company = QStringLiteral("1");
+    bool modal = true;
+    QString module;
+};
+
+QString defaultModulePath() {
+    return QDir(QCoreApplication::applicationDirPath())
+        .filePath(QStringLiteral("../lib/libproducaoautomatizada.so"));
+}
+
+bool parseRun(const QStringList& args, RunOptions& o, QString& problem) {
+    const QStringList valued = {QStringLiteral("--data"),    QStringLiteral("--user"),
+                                QStringLiteral("--station"), QStringLiteral("--language"),
+                                QStringLiteral("--company"), QStringLiteral("--module")};
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == QStringLiteral("--non-modal")) {
+            o.modal = false;
+            continue;
+        }
+        if (!valued.contains(a)) {
+            problem = QStringLiteral("unknown argument %1").arg(a);
+            return false;
+        }
+        if (i + 1 >= args.size()) {
+            problem = QStringLiteral("option %1 needs a value").arg(a);
+            return false;
+        }
+        const QString v = args[++i];
+        if (a == QStringLiteral("--data")) {
+            o.folder = QFileInfo(v).absoluteFilePath();
+        } else if (a == QStringLiteral("--user")) {
+            o.user = v;
+        } else if (a == QStringLiteral("--station")) {
+            o.station = v;
+        } else if (a == QStringLiteral("--language")) {
+            o.language = v;
+        } else if (a == QStringLiteral("--company")) {
+            o.company = v;
+        } else {
+            o.module = v;
+        }
+    }
+    if (o.folder.isEmpty()) {
+        problem = QStringLiteral("--data DIR is required");
+        return false;
+    }
+    return true;
+}
+
+// The module loaded at run time, as the ERP loads it; unloaded when this goes away.
+class Module {
+public:
+    ~Module() {
+        if (library_) {
+            dlclose(library_);
+        }
+    }
+    bool load(const QString& path, QString& problem) {
+        library_ = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+        if (!library_) {
+            problem = QString::fromLocal8Bit(dlerror());
+            return false;
+        }
+        dbSync = reinterpret_cast<DBSyncFn>(dlsym(library_, "DBSync"));
+        abrir = reinterpret_cast<AbrirFn>(dlsym(library_, "Ex_F_ProducaoAutomatizada"));
+        libExit = reinterpret_cast<LibExitFn>(dlsym(library_, "LibExit"));
+        if (!dbSync || !abrir || !libExit) {
+            problem = QStringLiteral("%1 lacks the station exports").arg(path);
+            return false;
+        }
+        return true;
+    }
+    DBSyncFn dbSync = nullptr;
+    AbrirFn abrir = nullptr;
+    LibExitFn libExit = nullptr;
+
+private:
+    void* library_ = nullptr;
+};
+
+// The rows through which the ERP hands its connection parameters to the module. The
+// connection password is not among them: the module reads it from its own settings, so it is
+// never written into a table.
+void handOver(platform::db::Connection& connection, const RunOptions& o, const QString& user) {
+    const std::pair<QString, QString> rows[] = {
+        {QStringLiteral("SERVER NAME"), o.folder},
+        {QStringLiteral("USER NAME"), user},
+        {QStringLiteral("NET PROTOCOL"), QStringLiteral("TNS")},
+        {QStringLiteral("OPEN MODE"), QStringLiteral("READ/WRITE")},
+        {QStringLiteral("DEFAULT COMPANY"), o.company},
+        {QStringLiteral("LANGUAGE"), o.language},
+    };
+    platform::db::Query clear(connection);
+    clear.setSql(QStringLiteral("delete korva.korva_session where name like '*BDE*%'"));
+    clear.execute();
+    int order = 1;
+    for (const auto& [key, value] : rows) {
+        platform::db::Query q(connection);
+        q.setSql(QStringLiteral(
+            "insert into korva.korva_session (name, c_value, n_value) values (:name, :value, :n)"));
+        q.setString(QStringLiteral("name"), QStringLiteral("*BDE*") + key);
+        q.setString(QStringLiteral("value"), value);
+        q.setFloat(QStringLiteral("n"), order++);
+        q.execute();
+    }
+}
+
+}  // namespace
+
+int runRunCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
+    RunOptions o;
+    QString problem;
+    if (!parseRun(args, o, problem)) {
+        err << "erp-host: " << problem << '\n' << kRunUsage;
+        err.flush();
+        return 2;
+    }
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        err << "erp-host run needs a screen application\n";
+        err.flush();
+        return 1;
+    }
+    const QString user = (o.user.isEmpty() ? platform::system::settingValue(
+                                                 QStringLiteral("host/user"),
+                                                 QString::fromLatin1(server::kDemoOperator))
+                                           : o.user)
+                             .trimmed()
+                             .toUpper();
+    // The module finds its station by the remote-desktop client's name, as on a terminal
+    // server; a station chosen here is passed to it that way.
+    if (!o.station.isEmpty()) {
+        qputenv("ClientName", o.station.toUtf8());
+    }
+    const QString station =
+        o.station.isEmpty() ? platform::system::workstationName() : o.station.trimmed().toUpper();
+
+    server::ErpServerOptions options;
+    options.dataFolder = o.folder;
+    options.user = user;
+    options.rolePassword =
+        platform::system::settingValue(QStringLiteral("database/role_password"),
+                                       QString::fromLatin1(server::kDeliveredRolePassword));
+    auto opened = server::ErpServer::open(options);
+    if (!opened.ok()) {
+        err << opened.error() << '\n';
+        err.flush();
+        return 1;
+    }
+    std::unique_ptr<server::ErpServer> erp = std::move(opened).value();
+    Module module;
+    try {
+        const server::DemoSeedResult seeded = server::seedDemoPlant(erp->connection(), station);
+        out << "Pasta de dados do servidor ERP: " << QDir::toNativeSeparators(o.folder) << '\n';
+        if (seeded.plantSeeded) {
+            out << "Planta de demonstração criada.\n";
+        }
+        out << "Estação de trabalho: " << station << '\n';
+        out.flush();
+
+        platform::db::Connection connection(QStringLiteral("ERP_HOST"));
+        connection.attach(erp->handle());
+        handOver(connection, o, user);
+        connection.detach();
+
+        const QString path = o.module.isEmpty() ? defaultModulePath() : o.module;
+        if (!module.load(path, problem)) {
+            err << "erp-host: cannot load the station module: " << problem << '\n';
+            err.flush();
+            return 1;
+        }
+        module.dbSync(nullptr, erp->handle(), nullptr);
+        module.abrir(nullptr, o.modal);
+        if (!o.modal) {
+            QApplication::exec();
+        }
+        module.libExit();
+    } catch (const std::exception& e) {
+        err << QString::fromUtf8(e.what()) << '\n';
+        err.flush();
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace host
