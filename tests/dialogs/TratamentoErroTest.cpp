@@ -1,11 +1,14 @@
 #include "dialogs/TratamentoErro.h"
 #include "platform/db/DbError.h"
+#include "platform/system/Boundary.h"
 #include "tests/dialogs/QtTestApp.h"
 
 #include <QMessageBox>
 
 #include <gtest/gtest.h>
 
+using platform::system::atBoundary;
+using platform::system::setUnhandledErrorHandler;
 using testing_support::whenModalOpens;
 
 namespace {
@@ -13,6 +16,7 @@ namespace {
 // The text of the plain box that the next failure shows.
 struct PlainBox {
     PlainBox() {
+        instalarApresentacaoErros();
         whenModalOpens([this](QWidget* modal) {
             auto* box = qobject_cast<QMessageBox*>(modal);
             ASSERT_NE(box, nullptr);
@@ -28,26 +32,26 @@ struct PlainBox {
 
 TEST(TratamentoErro, HandsErrorsOfEventHandlersToTheInstalledHandler) {
     QStringList handled;
-    definirManipuladorErro([&handled](const std::exception& e) { handled << e.what(); });
-    executarProtegido([] { throw std::runtime_error("Falha na balança"); });
-    executarProtegido([] {});
-    definirManipuladorErro({});
+    setUnhandledErrorHandler([&handled](const std::exception& e) { handled << e.what(); });
+    atBoundary([] { throw std::runtime_error("Falha na balança"); });
+    atBoundary([] {});
+    setUnhandledErrorHandler({});
     EXPECT_EQ(handled, QStringList{QStringLiteral("Falha na balança")});
 }
 
 TEST(TratamentoErro, AFailingHandlerShowsItsOwnFailureAndTheModuleGoesOn) {
-    definirManipuladorErro([](const std::exception&) {
+    setUnhandledErrorHandler([](const std::exception&) {
         throw platform::db::DbError(QStringLiteral("ORA-03114: not connected to ORACLE"));
     });
     PlainBox box;
-    executarProtegido([] { throw std::runtime_error("erro original"); });
-    definirManipuladorErro({});
+    atBoundary([] { throw std::runtime_error("erro original"); });
+    setUnhandledErrorHandler({});
     EXPECT_EQ(box.text, QStringLiteral("ORA-03114: not connected to ORACLE"));
     EXPECT_EQ(box.title, QStringLiteral("Mensagem"));
 }
 
 TEST(TratamentoErro, WithoutAHandlerTheErrorTextIsShown) {
     PlainBox box;
-    executarProtegido([] { throw 42; });
+    atBoundary([] { throw 42; });
     EXPECT_EQ(box.text, QStringLiteral("Erro desconhecido."));
 }
