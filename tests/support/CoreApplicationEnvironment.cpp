@@ -6,12 +6,13 @@
 
 namespace {
 
-// Ports, sockets and timers need an application object for their events.
+// Ports, sockets and timers need an application object for their events; test programs that
+// need one and no screens link this file in.
 class CoreApplicationEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         static int argc = 1;
-        static char name[] = "test_peripherals";
+        static char name[] = "test";
         static char* argv[] = {name, nullptr};
         app_ = std::make_unique<QCoreApplication>(argc, argv);
     }
