@@ -416,10 +416,10 @@ void Query::run(bool wantRows) {
     Outcome out;
     {
         SessionLock lock(*state);
-        std::shared_ptr<CachedStatement> statement;
-        if (cached_ && cachedFor_.lock() == state && !cached_->inUse) {
-            statement = cached_;
-        } else {
+        std::shared_ptr<CachedStatement> statement = cached_.lock();
+        // The statement prepared for this text on this session serves again unless it is
+        // running already (a nested statement of the same text).
+        if (!statement || cachedFor_.lock() != state || statement->inUse) {
             statement = state->statement(sql_);
             if (statement->inUse) {
                 statement = state->uncachedStatement(sql_);

@@ -117,8 +117,9 @@ private:
     int rowsAffected_ = 0;
     Connection* openOn_ = nullptr;
 
-    // The cached translation of the current text on the session it was made for.
-    std::shared_ptr<CachedStatement> cached_;
+    // The cached translation of the current text on the session it was made for. The session
+    // owns its prepared statements, so they are finalized before its handle goes away.
+    std::weak_ptr<CachedStatement> cached_;
     std::weak_ptr<HandleState> cachedFor_;
 };
 
