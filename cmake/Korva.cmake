@@ -3,6 +3,11 @@
 option(KORVA_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 
 set(KORVA_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializers)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    # GCC 12 reports overlapping copies inside libstdc++'s own string code at -O3 (GCC bug
+    # 105329), a false alarm that would stop every optimised build.
+    list(APPEND KORVA_WARNINGS -Wno-restrict)
+endif()
 
 if(KORVA_SANITIZE)
     set(KORVA_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer
