@@ -542,7 +542,7 @@ Expr Parser::functionCall(const QStringList& parts) {
             break;
         case BuiltinFunction::Kind::Analytic:
             if (!windowed) {
-                syntaxError("ORA-30484: missing window specification for this function");
+                syntaxError("ORA-30484: missing OVER clause for this analytic function");
             }
             next();
             e.sql += QStringLiteral(" OVER ") + windowSpec();
