@@ -3,6 +3,7 @@
 #include "database/TraducaoComponentes.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
+#include "platform/system/Secrets.h"
 #include "platform/system/Settings.h"
 #include "translations/Language.h"
 
@@ -14,20 +15,6 @@
 using platform::db::DbError;
 using platform::db::ParameterList;
 using platform::db::Query;
-
-namespace {
-
-// The role password delivered with the ERP; an installation sets its own in the settings.
-constexpr char kSenhaPapelEntregue[] = "QRZ740263957W3MNP8805KB097654";
-// The connection password delivered with the ERP.
-constexpr char kSenhaConexaoEntregue[] = "tuxa845";
-
-QString senhaPapel() {
-    return platform::system::settingValue(QStringLiteral("database/role_password"),
-                                          QString::fromLatin1(kSenhaPapelEntregue));
-}
-
-}  // namespace
 
 TDataModule_Library::TDataModule_Library(QObject* parent)
     : QObject(parent),
@@ -54,9 +41,7 @@ ParameterList TDataModule_Library::parametrosPadrao() {
     p.setValue(QStringLiteral("NET PROTOCOL"), QStringLiteral("TNS"));
     p.setValue(QStringLiteral("OPEN MODE"), QStringLiteral("READ/WRITE"));
     p.setValue(QStringLiteral("USER NAME"), QStringLiteral("korva$admin"));
-    p.setValue(QStringLiteral("PASSWORD"),
-               platform::system::settingValue(QStringLiteral("database/password"),
-                                              QString::fromLatin1(kSenhaConexaoEntregue)));
+    p.setValue(QStringLiteral("PASSWORD"), platform::system::connectionPassword());
     p.setValue(QStringLiteral("DEFAULT COMPANY"), QStringLiteral("1"));
     p.setValue(QStringLiteral("SQLPASSTHRU MODE"), QStringLiteral("SHARED AUTOCOMMIT"));
     p.setValue(QStringLiteral("SQLQRYMODE"), QStringLiteral("SERVER"));
@@ -120,7 +105,7 @@ QString TDataModule_Library::CarregaParametrosConexao() {
 void TDataModule_Library::Database1AfterConnect(platform::db::Connection& connection) {
     // The password goes into the statement's text, so only a password of letters and digits
     // (the form the ERP delivers) is accepted; it is never repeated in an error.
-    const QString senha = senhaPapel();
+    const QString senha = platform::system::rolePassword();
     static const QRegularExpression formato(QStringLiteral("^[A-Za-z0-9]+$"));
     if (!formato.match(senha).hasMatch()) {
         throw DbError(QStringLiteral("The role password in the settings is not valid."));

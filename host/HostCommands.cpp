@@ -1,10 +1,10 @@
 #include "host/HostCommands.h"
 
 #include "host/ResultPrinter.h"
+#include "host/ServerSession.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
-#include "platform/system/Settings.h"
 #include "platform/system/Workstation.h"
 #include "server/DemoPlant.h"
 #include "server/ErpServer.h"
@@ -57,21 +57,6 @@ Parsed parse(const QStringList& args, const QStringList& known) {
         p.positional << a;
     }
     return p;
-}
-
-server::ErpServerOptions serverOptions(const QString& folder, const QString& user) {
-    server::ErpServerOptions options;
-    options.dataFolder = folder;
-    options.user = user.trimmed().toUpper();
-    options.rolePassword =
-        platform::system::settingValue(QStringLiteral("database/role_password"),
-                                       QString::fromLatin1(server::kDeliveredRolePassword));
-    return options;
-}
-
-QString defaultUser() {
-    return platform::system::settingValue(QStringLiteral("host/user"),
-                                          QString::fromLatin1(server::kDemoOperator));
 }
 
 int usage(QTextStream& err, const QString& problem) {

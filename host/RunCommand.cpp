@@ -1,8 +1,8 @@
 #include "host/HostCommands.h"
+#include "host/ServerSession.h"
 
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
-#include "platform/system/Settings.h"
 #include "platform/system/Workstation.h"
 #include "server/DemoPlant.h"
 #include "server/ErpServer.h"
@@ -156,12 +156,7 @@ int runRunCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
         err.flush();
         return 1;
     }
-    const QString user = (o.user.isEmpty() ? platform::system::settingValue(
-                                                 QStringLiteral("host/user"),
-                                                 QString::fromLatin1(server::kDemoOperator))
-                                           : o.user)
-                             .trimmed()
-                             .toUpper();
+    const QString user = (o.user.isEmpty() ? defaultUser() : o.user).trimmed().toUpper();
     // The module finds its station by the remote-desktop client's name, as on a terminal
     // server; a station chosen here is passed to it that way.
     if (!o.station.isEmpty()) {
@@ -170,13 +165,7 @@ int runRunCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
     const QString station =
         o.station.isEmpty() ? platform::system::workstationName() : o.station.trimmed().toUpper();
 
-    server::ErpServerOptions options;
-    options.dataFolder = o.folder;
-    options.user = user;
-    options.rolePassword =
-        platform::system::settingValue(QStringLiteral("database/role_password"),
-                                       QString::fromLatin1(server::kDeliveredRolePassword));
-    auto opened = server::ErpServer::open(options);
+    auto opened = server::ErpServer::open(serverOptions(o.folder, user));
     if (!opened.ok()) {
         err << opened.error() << '\n';
         err.flush();

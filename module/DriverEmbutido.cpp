@@ -1,7 +1,7 @@
 #include "module/DriverEmbutido.h"
 
 #include "platform/db/Connection.h"
-#include "platform/system/Settings.h"
+#include "platform/system/Secrets.h"
 #include "server/ErpServer.h"
 
 #include <QDir>
@@ -22,9 +22,7 @@ platform::Result<platform::db::OpenedHandle> abrir(const platform::db::Parameter
     server::ErpServerOptions opcoes;
     opcoes.dataFolder = pasta;
     opcoes.user = params.value(QStringLiteral("USER NAME")).trimmed().toUpper();
-    opcoes.rolePassword =
-        platform::system::settingValue(QStringLiteral("database/role_password"),
-                                       QString::fromLatin1(server::kDeliveredRolePassword));
+    opcoes.rolePassword = platform::system::rolePassword();
     auto aberto = server::ErpServer::open(opcoes);
     if (!aberto) {
         return Resultado::failure(aberto.error());

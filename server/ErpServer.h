@@ -2,6 +2,7 @@
 
 #include "platform/Result.h"
 #include "platform/db/engine/Engine.h"
+#include "platform/system/Secrets.h"
 
 #include <QDateTime>
 #include <QString>
@@ -14,7 +15,7 @@ struct sqlite3;
 namespace server {
 
 // The role password delivered with the ERP; installations override it in their settings.
-inline constexpr char kDeliveredRolePassword[] = "QRZ740263957W3MNP8805KB097654";
+inline constexpr const char* kDeliveredRolePassword = platform::system::kDeliveredRolePassword;
 
 struct ErpServerOptions {
     QString dataFolder;

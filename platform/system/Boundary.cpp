@@ -57,11 +57,6 @@ void setErrorPresenter(ErrorPresenter presenter) {
     currentPresenter() = std::move(presenter);
 }
 
-bool hasUnhandledErrorHandler() {
-    std::lock_guard lock(handlerMutex());
-    return static_cast<bool>(currentHandler());
-}
-
 void handleUnhandledError(const std::exception& error) {
     UnhandledErrorHandler handler;
     {

@@ -16,7 +16,6 @@ using UnhandledErrorHandler = std::function<void(const std::exception&)>;
 
 void setUnhandledErrorHandler(UnhandledErrorHandler handler);
 void clearUnhandledErrorHandler();
-bool hasUnhandledErrorHandler();
 
 // Shows an error's text plainly to the operator. It serves while no handler is installed and
 // when the handler fails itself (for example because the connection it needs is gone): that

@@ -1,0 +1,22 @@
+#include "host/ServerSession.h"
+
+#include "platform/system/Secrets.h"
+#include "platform/system/Settings.h"
+#include "server/DemoPlant.h"
+
+namespace host {
+
+server::ErpServerOptions serverOptions(const QString& folder, const QString& user) {
+    server::ErpServerOptions options;
+    options.dataFolder = folder;
+    options.user = user.trimmed().toUpper();
+    options.rolePassword = platform::system::rolePassword();
+    return options;
+}
+
+QString defaultUser() {
+    return platform::system::settingValue(QStringLiteral("host/user"),
+                                          QString::fromLatin1(server::kDemoOperator));
+}
+
+}  // namespace host
