@@ -86,7 +86,7 @@ TEST(SerialReaderSimulator, WritesPacketsBetweenTexts) {
     QSignalSpy finished(reader.value().get(), &SerialReaderSimulator::finished);
     reader.value()->start();
     ASSERT_TRUE(finished.wait(2000));
-    EXPECT_EQ(readSome(port, 12), QByteArray("#A1\r\n#B2\r\n"));
+    EXPECT_EQ(readSome(port, 10), QByteArray("#A1\r\n#B2\r\n"));
 }
 
 TEST(TcpScaleSimulator, ServesEachClientFromTheStart) {
