@@ -3,6 +3,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/HandleState.h"
 #include "platform/db/Query.h"
+#include "platform/db/dialect/Errors.h"
 
 #include <QHash>
 
@@ -91,6 +92,19 @@ Connection::Connection(const QString& name, const QString& driverName)
 }
 
 Connection::~Connection() {
+    // A transaction left open by its thread is undone and its session let go of.
+    bool ownTransaction = false;
+    {
+        std::lock_guard lock(mutex_);
+        ownTransaction = transaction_ && transactionOwner_ == std::this_thread::get_id();
+    }
+    if (ownTransaction) {
+        try {
+            rollback();
+        } catch (const DbError&) {
+            // Nothing more can be done for a session that cannot roll back while closing.
+        }
+    }
     closeDatasets();
     {
         auto& r = registry();
@@ -211,6 +225,135 @@ std::shared_ptr<HandleState> Connection::acquire() {
         throw DbError(QStringLiteral("Connection '%1' is not open.").arg(name_));
     }
     return state_;
+}
+
+namespace {
+
+// Runs a transaction command on a locked session; DbError with the server's text on failure.
+void transactionCommand(sqlite3* db, const char* sql) {
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+        const QString message = QString::fromUtf8(error ? error : sqlite3_errmsg(db));
+        sqlite3_free(error);
+        throw DbError(dialect::oracleErrorText(rc, message), QString::fromLatin1(sql));
+    }
+}
+
+}  // namespace
+
+void Connection::startTransaction() {
+    auto state = acquire();
+    // Taken before looking at the transaction: a transaction of another thread holds this lock
+    // until it ends, so this thread waits for it here.
+    state->lock();
+    try {
+        {
+            std::lock_guard lock(mutex_);
+            if (transaction_) {
+                throw DbError(
+                    QStringLiteral("A transaction is already open on connection '%1'.").arg(name_));
+            }
+        }
+        transactionCommand(state->db(), "BEGIN IMMEDIATE");
+    } catch (...) {
+        state->unlock();
+        throw;
+    }
+    std::lock_guard lock(mutex_);
+    transaction_ = std::move(state);
+    transactionOwner_ = std::this_thread::get_id();
+}
+
+void Connection::commit() {
+    std::shared_ptr<HandleState> state;
+    {
+        std::lock_guard lock(mutex_);
+        if (!transaction_ || transactionOwner_ != std::this_thread::get_id()) {
+            throw DbError(
+                QStringLiteral("No transaction of this thread is open on connection '%1'.")
+                    .arg(name_));
+        }
+        state = transaction_;
+    }
+    try {
+        transactionCommand(state->db(), "COMMIT");
+    } catch (...) {
+        // A commit that failed leaves nothing half written: the transaction is undone.
+        if (!sqlite3_get_autocommit(state->db())) {
+            sqlite3_exec(state->db(), "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        {
+            std::lock_guard lock(mutex_);
+            transaction_.reset();
+        }
+        state->unlock();
+        throw;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        transaction_.reset();
+    }
+    state->unlock();
+}
+
+void Connection::rollback() {
+    std::shared_ptr<HandleState> state;
+    {
+        std::lock_guard lock(mutex_);
+        if (!transaction_ || transactionOwner_ != std::this_thread::get_id()) {
+            throw DbError(
+                QStringLiteral("No transaction of this thread is open on connection '%1'.")
+                    .arg(name_));
+        }
+        state = std::move(transaction_);
+    }
+    // SQLite ends a transaction by itself after some failures; then there is nothing to undo.
+    const bool open = !sqlite3_get_autocommit(state->db());
+    int rc = SQLITE_OK;
+    QString message;
+    if (open) {
+        char* error = nullptr;
+        rc = sqlite3_exec(state->db(), "ROLLBACK", nullptr, nullptr, &error);
+        if (rc != SQLITE_OK) {
+            message = QString::fromUtf8(error ? error : sqlite3_errmsg(state->db()));
+        }
+        sqlite3_free(error);
+    }
+    state->unlock();
+    if (rc != SQLITE_OK) {
+        throw DbError(dialect::oracleErrorText(rc, message), QStringLiteral("ROLLBACK"));
+    }
+}
+
+bool Connection::inTransaction() const {
+    std::lock_guard lock(mutex_);
+    return transaction_ != nullptr;
+}
+
+Transaction::Transaction(Connection& connection) : connection_(connection) {
+    connection_.startTransaction();
+    active_ = true;
+}
+
+Transaction::~Transaction() {
+    if (active_) {
+        try {
+            connection_.rollback();
+        } catch (const DbError&) {
+            // Unwinding already: the session's own failure is the one being reported.
+        }
+    }
+}
+
+void Transaction::commit() {
+    active_ = false;
+    connection_.commit();
+}
+
+void Transaction::rollback() {
+    active_ = false;
+    connection_.rollback();
 }
 
 void Connection::closeDatasets() {

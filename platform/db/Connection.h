@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <thread>
 
 struct sqlite3;
 
@@ -76,6 +77,20 @@ public:
     // The session a statement runs in; opens the connection when needed. For Query.
     std::shared_ptr<HandleState> acquire();
 
+    // A write transaction. startTransaction takes the server's write lock at once ("BEGIN
+    // IMMEDIATE"), so what the transaction reads cannot be changed by another session before it
+    // ends, and it holds this connection's session for the calling thread: statements of other
+    // threads on this connection wait until commit or rollback. Statements run meanwhile by the
+    // calling thread belong to the transaction; a COMMIT sent as a statement would end it, so
+    // none may be sent. Sequence values drawn meanwhile stay drawn, as sequences are kept
+    // apart. One transaction at a time; commit and rollback must come from the thread that
+    // started it. Failures raise DbError with the server's text; a failed commit is rolled back.
+    void startTransaction();
+    void commit();
+    void rollback();
+    // Whether a transaction started here is open.
+    bool inTransaction() const;
+
 private:
     friend class Query;
     void registerOpen(Query* query);
@@ -89,6 +104,26 @@ private:
     std::shared_ptr<HandleState> state_;
     bool attached_ = false;
     std::set<Query*> openQueries_;
+    // The session held by the open transaction and the thread that holds it.
+    std::shared_ptr<HandleState> transaction_;
+    std::thread::id transactionOwner_;
+};
+
+// Rolls back a transaction of `connection` that was not committed when it goes out of scope.
+class Transaction {
+public:
+    explicit Transaction(Connection& connection);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void commit();
+    void rollback();
+    bool active() const { return active_; }
+
+private:
+    Connection& connection_;
+    bool active_ = false;
 };
 
 }  // namespace platform::db
