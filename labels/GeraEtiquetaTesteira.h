@@ -54,6 +54,12 @@ public:
     // Sets the message fields and shows the message.
     void mostrar(const QString& texto, int tamanho, bool som);
 
+    // The file roads of an export layout's print file: copied to the job's port (0 printed,
+    // 1 failed) or queued on a printer, the module's current printer when `impressora` is empty
+    // (0 queued, else the print system's error code). Failures are shown to the operator.
+    int ImprimeArquivoPorta(const QString& arquivo, const QString& porta);
+    int ImprimeArquivoSpooler(const QString& arquivo, const QString& impressora = QString());
+
 protected:
     // Execute: the thread body.
     void run() override;

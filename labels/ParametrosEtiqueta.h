@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <vector>
+
+class TGeraEtiquetaTesteira;
+struct TEtiqueta;
+
+namespace platform::db {
+class Query;
+}
+
+// The data type given to a layout statement's parameter, numbered as the ERP's client layer
+// numbers field types (the number appears in the binding failure message).
+enum class TipoDadoEtiqueta : int {
+    Texto = 1,
+    Inteiro = 3,
+    Float = 6,
+    Data = 9,
+    DataHora = 11,
+};
+
+// One label parameter: a name (compared without regard to case), a value that may be null or
+// unassigned, and the type it is bound with.
+struct TParametrosEtiqueta {
+    QString nome;
+    QVariant valor;
+    TipoDadoEtiqueta tipoDados = TipoDadoEtiqueta::Texto;
+};
+
+// The ordered parameter list of a new (ZPL) layout; it owns its entries.
+class TParametrosEtiquetaList {
+public:
+    int Add(TParametrosEtiqueta valor);
+    TParametrosEtiqueta& Get(int indice);
+    int Count() const { return static_cast<int>(itens_.size()); }
+    // The first entry whose name equals `nome` in upper case; null when none.
+    TParametrosEtiqueta* GetParam(const QString& nome);
+
+    // Composes and prints the labels of the new layout `idLayout` on "Data_Base": the template
+    // of the station printer's resolution, one label per row of the layout's statement, each
+    // sent to `porta` and stamped. Raises with the layout's message on any failure; labels
+    // already sent stay printed. True otherwise (also when the statement gives no row).
+    bool ImprimirEtiquetaZPL(const QString& porta, double idLayout);
+
+private:
+    std::vector<std::unique_ptr<TParametrosEtiqueta>> itens_;
+};
+
+// The entries of a new layout's parameter list: for every parameter the job's values can fill
+// that `declarados` (upper-case names) holds, in the order of the ERP's table.
+void MontarParametrosZPL(const TEtiqueta& etq, const QStringList& declarados,
+                         TParametrosEtiquetaList& lista);
+
+// Binds one parameter with its type. A null or unassigned value binds null; a value that does
+// not convert to the type raises.
+void BindParametroEtiqueta(platform::db::Query& q, const QString& nome, TipoDadoEtiqueta tipo,
+                           const QVariant& valor);
+
+// A date-and-time job value as a variant: the empty date (a cleared record) is the zero date.
+QVariant VarianteData(const QDateTime& data);
