@@ -4,6 +4,7 @@
 #include "database/RotinasBanco.h"
 #include "dialogs/TF_Erro.h"
 #include "dialogs/TratamentoErro.h"
+#include "labels/SecaoImpressao.h"
 #include "module/DriverEmbutido.h"
 #include "platform/system/Boundary.h"
 #include "platform/system/DateFormat.h"
@@ -115,6 +116,7 @@ void Iniciar() {
         platform::system::setShortDateFormat(QStringLiteral("dd/MM/yyyy"));
         MensagensErro::Carregar();
         trava() = std::make_unique<QMutex>();
+        DefinirSecaoImpressaoEtiqueta(trava().get());
         registrarDriverEmbutido();
         std::lock_guard lock(guarda());
         estadoAtual() = Estado::Carregado;
