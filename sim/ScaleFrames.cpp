@@ -55,6 +55,56 @@ QString weightField(const ScaleOptions& o, double kilograms) {
 
 }  // namespace
 
+platform::Result<bool> checkScaleOptions(const ScaleOptions& o) {
+    using R = platform::Result<bool>;
+    const auto outside = [](int value, int low, int high) { return value < low || value > high; };
+    if (outside(o.fieldWidth, 1, 18)) {
+        return R::failure(
+            QStringLiteral("the field width must be from 1 to 18, not %1").arg(o.fieldWidth));
+    }
+    if (outside(o.decimals, 0, 9)) {
+        return R::failure(
+            QStringLiteral("the decimals must be from 0 to 9, not %1").arg(o.decimals));
+    }
+    if (outside(o.sequenceWidth, 1, 18)) {
+        return R::failure(QStringLiteral("the sequence width must be from 1 to 18"));
+    }
+    if (outside(o.startCode, 0, 255) || outside(o.endCode, 0, 255)) {
+        return R::failure(QStringLiteral("a start or end code must be from 0 to 255"));
+    }
+    if (outside(o.length, 0, 4096)) {
+        return R::failure(
+            QStringLiteral("the frame length must be from 0 to 4096, not %1").arg(o.length));
+    }
+    if (o.framesPerWeight < 1) {
+        return R::failure(QStringLiteral("each weight needs at least one frame"));
+    }
+    if (o.intervalMs < 1) {
+        return R::failure(QStringLiteral("the pause between frames must be at least 1 ms"));
+    }
+    if (o.stableChar == o.unstableChar || o.stableChar.isNull() || o.unstableChar.isNull()) {
+        return R::failure(
+            QStringLiteral("stable and unstable weights need two different characters"));
+    }
+    if (o.weights.empty()) {
+        return R::failure(QStringLiteral("the weight list is empty"));
+    }
+    if (o.format != ScaleFormat::Bracketed) {
+        for (const WeightStep& step : o.weights) {
+            if (std::abs(step.kilograms) >= 1e12 ||
+                weightField(o, step.kilograms).size() > o.fieldWidth) {
+                return R::failure(
+                    QStringLiteral(
+                        "the weight %1 kg does not fit a field of %2 digits with %3 decimals")
+                        .arg(step.kilograms)
+                        .arg(o.fieldWidth)
+                        .arg(o.decimals));
+            }
+        }
+    }
+    return true;
+}
+
 QString scaleFrameText(const ScaleOptions& o, const WeightStep& step, int sequence) {
     QString text;
     switch (o.format) {

@@ -53,6 +53,12 @@ struct ScaleOptions {
     int length = 0;     // frame text padded with blanks (or cut) to this length; 0 keeps it
 };
 
+// Refuses options no scale would have, with a message naming the first one: a field width
+// outside 1..18, decimals outside 0..9, a weight that does not fit its field, a character code
+// outside 0..255, a frame length outside 0..4096, no frames per weight, a pause under 1 ms, the
+// same character for stable and unstable weights, an empty weight list.
+platform::Result<bool> checkScaleOptions(const ScaleOptions& options);
+
 // The text of one frame, without start and end characters.
 QString scaleFrameText(const ScaleOptions& options, const WeightStep& step, int sequence);
 

@@ -11,6 +11,9 @@ namespace sim {
 
 platform::Result<std::unique_ptr<SerialScaleSimulator>> SerialScaleSimulator::create(
     ScaleOptions options) {
+    if (auto checked = checkScaleOptions(options); !checked) {
+        return platform::Result<std::unique_ptr<SerialScaleSimulator>>::failure(checked.error());
+    }
     auto terminal = PseudoTerminal::open();
     if (!terminal) {
         return platform::Result<std::unique_ptr<SerialScaleSimulator>>::failure(terminal.error());
@@ -54,6 +57,10 @@ void SerialScaleSimulator::tick() {
 
 platform::Result<std::unique_ptr<SerialReaderSimulator>> SerialReaderSimulator::create(
     ReaderOptions options) {
+    if (options.intervalMs < 1) {
+        return platform::Result<std::unique_ptr<SerialReaderSimulator>>::failure(
+            QStringLiteral("the pause between codes must be at least 1 ms"));
+    }
     auto terminal = PseudoTerminal::open();
     if (!terminal) {
         return platform::Result<std::unique_ptr<SerialReaderSimulator>>::failure(terminal.error());
@@ -103,6 +110,9 @@ void SerialReaderSimulator::tick() {
 
 platform::Result<std::unique_ptr<TcpScaleSimulator>> TcpScaleSimulator::create(ScaleOptions options,
                                                                                quint16 port) {
+    if (auto checked = checkScaleOptions(options); !checked) {
+        return platform::Result<std::unique_ptr<TcpScaleSimulator>>::failure(checked.error());
+    }
     auto server = std::make_unique<QTcpServer>();
     if (!server->listen(QHostAddress::LocalHost, port)) {
         return platform::Result<std::unique_ptr<TcpScaleSimulator>>::failure(

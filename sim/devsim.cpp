@@ -3,6 +3,10 @@
 //   devsim scale      a serial scale on a pseudo-terminal; prints the device path
 //   devsim reader     a serial barcode reader on a pseudo-terminal; prints the device path
 //   devsim tcp-scale  a scale served over TCP on the loopback interface; prints the port
+//   devsim plc        the PLC of an "Asuan" line behind libopcclient.so; prints its server name
+//   devsim packer     the packing controller of an "Aplipack" line (TCP server); prints the port
+//   devsim conveyor   the conveyor controller of a "Torfresma" line (TCP client of the station)
+//   devsim printer    a label printer storing each job in a folder; prints the port
 //
 // Run "devsim <command> --help" for the options of each.
 #include <QCommandLineParser>
@@ -12,24 +16,19 @@
 #include <cstdio>
 #include <memory>
 
+#include "sim/DevsimLines.h"
+#include "sim/DevsimSupport.h"
 #include "sim/ScaleFrames.h"
 #include "sim/Simulators.h"
 
 namespace {
 
+using devsim::fail;
+using devsim::unescape;
+
 QTextStream& out() {
     static QTextStream stream(stdout);
     return stream;
-}
-
-QTextStream& err() {
-    static QTextStream stream(stderr);
-    return stream;
-}
-
-int fail(const QString& message) {
-    err() << "devsim: " << message << Qt::endl;
-    return 2;
 }
 
 struct ScaleCli {
@@ -88,43 +87,40 @@ struct ScaleCli {
             return R::failure(w.error());
         }
         o.weights = std::move(w).value();
-        o.framesPerWeight = parser.value(framesPerWeight).toInt();
         o.repeat = !parser.isSet(once);
-        o.intervalMs = parser.value(interval).toInt();
-        o.fieldWidth = parser.value(fieldWidth).toInt();
-        o.decimals = parser.value(decimals).toInt();
-        o.stableChar =
-            parser.value(stableChar).isEmpty() ? QChar(u'E') : parser.value(stableChar).at(0);
-        o.unstableChar =
-            parser.value(unstableChar).isEmpty() ? QChar(u'O') : parser.value(unstableChar).at(0);
-        o.startCode = parser.value(start).toInt();
-        o.endCode = parser.value(end).toInt();
-        o.length = parser.value(length).toInt();
-        if (o.intervalMs <= 0 || o.framesPerWeight <= 0) {
-            return R::failure(
-                QStringLiteral("--interval-ms and --frames-per-weight must be positive"));
+        const auto frames = devsim::number(parser, framesPerWeight, 1, 1000000);
+        const auto pause = devsim::number(parser, interval, 1, 3600000);
+        const auto width = devsim::number(parser, fieldWidth, 1, 18);
+        const auto places = devsim::number(parser, decimals, 0, 9);
+        const auto startCode = devsim::number(parser, start, 0, 255);
+        const auto endCode = devsim::number(parser, end, 0, 255);
+        const auto size = devsim::number(parser, length, 0, 4096);
+        for (const auto* n : {&frames, &pause, &width, &places, &startCode, &endCode, &size}) {
+            if (!*n) {
+                return R::failure(n->error());
+            }
+        }
+        for (const auto* c : {&stableChar, &unstableChar}) {
+            if (parser.value(*c).size() != 1) {
+                return R::failure(
+                    QStringLiteral("--%1 must be one character").arg(c->names().constFirst()));
+            }
+        }
+        o.framesPerWeight = static_cast<int>(frames.value());
+        o.intervalMs = static_cast<int>(pause.value());
+        o.fieldWidth = static_cast<int>(width.value());
+        o.decimals = static_cast<int>(places.value());
+        o.stableChar = parser.value(stableChar).at(0);
+        o.unstableChar = parser.value(unstableChar).at(0);
+        o.startCode = static_cast<int>(startCode.value());
+        o.endCode = static_cast<int>(endCode.value());
+        o.length = static_cast<int>(size.value());
+        if (auto checked = sim::checkScaleOptions(o); !checked) {
+            return R::failure(checked.error());
         }
         return o;
     }
 };
-
-QString unescape(const QString& text) {
-    // "\x02" style escapes let control characters be given on the command line.
-    QString result;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\\' && i + 3 < text.size() && text[i + 1] == u'x') {
-            bool ok = false;
-            const int code = text.mid(i + 2, 2).toInt(&ok, 16);
-            if (ok) {
-                result += QChar(code);
-                i += 3;
-                continue;
-            }
-        }
-        result += text[i];
-    }
-    return result;
-}
 
 int runScale(QCoreApplication& app, const QStringList& args, bool tcp) {
     QCommandLineParser parser;
@@ -145,8 +141,12 @@ int runScale(QCoreApplication& app, const QStringList& args, bool tcp) {
         return fail(options.error());
     }
     if (tcp) {
-        auto scale = sim::TcpScaleSimulator::create(
-            options.value(), static_cast<quint16>(parser.value(port).toUInt()));
+        const auto portNumber = devsim::number(parser, port, 0, 65535);
+        if (!portNumber) {
+            return fail(portNumber.error());
+        }
+        auto scale = sim::TcpScaleSimulator::create(options.value(),
+                                                    static_cast<quint16>(portNumber.value()));
         if (!scale) {
             return fail(scale.error());
         }
@@ -158,8 +158,8 @@ int runScale(QCoreApplication& app, const QStringList& args, bool tcp) {
         return fail(scale.error());
     }
     out() << scale.value()->devicePath() << Qt::endl;
-    QObject::connect(scale.value().get(), &sim::SerialScaleSimulator::finished, &app,
-                     &QCoreApplication::quit);
+    // At the end of a list written once the terminal stays open until devsim is stopped, so
+    // that the program under test does not lose its port.
     scale.value()->start();
     return app.exec();
 }
@@ -201,25 +201,31 @@ int runReader(QCoreApplication& app, const QStringList& args) {
     o.startText = unescape(parser.value(startText));
     o.stopText = unescape(parser.value(stopText));
     o.codes = parser.value(codes).split(u',', Qt::SkipEmptyParts);
+    const auto productCode = devsim::number(parser, product, 0, 999999999);
+    const auto pieceCount = devsim::number(parser, pieces, 0, 999);
+    const auto pause = devsim::number(parser, interval, 1, 3600000);
+    for (const auto* n : {&productCode, &pieceCount, &pause}) {
+        if (!*n) {
+            return fail(n->error());
+        }
+    }
     for (const QString& id : parser.value(preLabels).split(u',', Qt::SkipEmptyParts)) {
-        o.codes << sim::readerPacket(parser.value(product).toLongLong(), id.trimmed().toLongLong(),
-                                     u'R', u'1', parser.value(pieces).toInt());
+        const auto preLabel = devsim::number(QStringLiteral("a pre-label id"), id, 0, 9999999999LL);
+        if (!preLabel) {
+            return fail(preLabel.error());
+        }
+        o.codes << sim::readerPacket(productCode.value(), preLabel.value(), u'R', u'1',
+                                     static_cast<int>(pieceCount.value()));
     }
-    o.intervalMs = parser.value(interval).toInt();
+    o.intervalMs = static_cast<int>(pause.value());
     o.repeat = parser.isSet(repeat);
-    if (o.intervalMs <= 0) {
-        return fail(QStringLiteral("--interval-ms must be positive"));
-    }
     auto reader = sim::SerialReaderSimulator::create(o);
     if (!reader) {
         return fail(reader.error());
     }
     out() << reader.value()->devicePath() << Qt::endl;
+    // At the end of its list the reader keeps its port open until devsim is stopped.
     if (!o.codes.isEmpty()) {
-        if (!o.repeat) {
-            QObject::connect(reader.value().get(), &sim::SerialReaderSimulator::finished, &app,
-                             &QCoreApplication::quit);
-        }
         reader.value()->start();
     }
     return app.exec();
@@ -227,20 +233,34 @@ int runReader(QCoreApplication& app, const QStringList& args) {
 
 }  // namespace
 
+const char* const kUsage =
+    "usage: devsim <command> [options]\n"
+    "commands:\n"
+    "  scale      a serial scale on a pseudo-terminal (prints the device path)\n"
+    "  reader     a serial barcode reader on a pseudo-terminal (prints the device path)\n"
+    "  tcp-scale  a scale served over TCP on 127.0.0.1 (prints the port)\n"
+    "  plc        the PLC of an \"Asuan\" line behind libopcclient.so (prints host:port)\n"
+    "  packer     the packing controller of an \"Aplipack\" line, a TCP server (prints the "
+    "port)\n"
+    "  conveyor   the conveyor controller of a \"Torfresma\" line, a TCP client of the "
+    "station\n"
+    "  printer    a label printer storing each job in a folder (prints the port)\n"
+    "Run devsim <command> --help for its options. Every command runs until it is stopped\n"
+    "(Ctrl+C).";
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("devsim"));
     QStringList args = QCoreApplication::arguments();
     const QString command = args.value(1);
-    if (command.isEmpty() || command == QStringLiteral("--help") ||
-        command == QStringLiteral("-h")) {
-        out() << "usage: devsim scale|reader|tcp-scale [options]\n"
-                 "  scale      a serial scale on a pseudo-terminal (prints the device path)\n"
-                 "  reader     a serial barcode reader on a pseudo-terminal (prints the path)\n"
-                 "  tcp-scale  a scale served over TCP on 127.0.0.1 (prints the port)\n"
-                 "Run devsim <command> --help for its options."
-              << Qt::endl;
-        return command.isEmpty() ? 2 : 0;
+    if (command == QStringLiteral("--help") || command == QStringLiteral("-h") ||
+        command == QStringLiteral("help")) {
+        devsim::say(QString::fromLatin1(kUsage));
+        return 0;
+    }
+    if (command.isEmpty()) {
+        devsim::complain(QString::fromLatin1(kUsage));
+        return 2;
     }
     args.removeAt(1);
     if (command == QStringLiteral("scale")) {
@@ -252,5 +272,19 @@ int main(int argc, char** argv) {
     if (command == QStringLiteral("reader")) {
         return runReader(app, args);
     }
-    return fail(QStringLiteral("unknown command \"%1\"").arg(command));
+    if (command == QStringLiteral("plc")) {
+        return devsim::runPlc(args);
+    }
+    if (command == QStringLiteral("packer")) {
+        return devsim::runPacker(args);
+    }
+    if (command == QStringLiteral("conveyor")) {
+        return devsim::runConveyor(args);
+    }
+    if (command == QStringLiteral("printer")) {
+        return devsim::runPrinter(args);
+    }
+    devsim::complain(QStringLiteral("devsim: unknown command \"%1\"").arg(command));
+    devsim::complain(QString::fromLatin1(kUsage));
+    return 2;
 }

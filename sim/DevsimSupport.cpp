@@ -1,0 +1,158 @@
+#include "sim/DevsimSupport.h"
+
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "sim/ScaleFrames.h"
+
+namespace devsim {
+
+namespace {
+
+std::mutex& outputLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+void write(std::FILE* stream, const QString& line) {
+    const QByteArray bytes = line.toLocal8Bit() + '\n';
+    std::lock_guard guard(outputLock());
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+sigset_t stopSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    return set;
+}
+
+}  // namespace
+
+void say(const QString& line) {
+    write(stdout, line);
+}
+
+void complain(const QString& line) {
+    write(stderr, line);
+}
+
+int fail(const QString& message) {
+    complain(QStringLiteral("devsim: ") + message);
+    return 2;
+}
+
+platform::Result<qint64> number(const QString& name, const QString& text, qint64 low, qint64 high) {
+    bool ok = false;
+    const qint64 value = text.trimmed().toLongLong(&ok);
+    if (!ok || value < low || value > high) {
+        return platform::Result<qint64>::failure(
+            QStringLiteral("%1 must be a whole number from %2 to %3, not \"%4\"")
+                .arg(name)
+                .arg(low)
+                .arg(high)
+                .arg(text));
+    }
+    return value;
+}
+
+platform::Result<qint64> number(const QCommandLineParser& parser, const QCommandLineOption& option,
+                                qint64 low, qint64 high) {
+    return number(QStringLiteral("--") + option.names().constFirst(), parser.value(option), low,
+                  high);
+}
+
+QString unescape(const QString& text) {
+    QString result;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\\' && i + 1 < text.size()) {
+            const QChar next = text[i + 1];
+            if (next == u'x' && i + 3 < text.size()) {
+                bool ok = false;
+                const int code = text.mid(i + 2, 2).toInt(&ok, 16);
+                if (ok) {
+                    result += QChar(code);
+                    i += 3;
+                    continue;
+                }
+            }
+            const QString simple = next == u'r'   ? QStringLiteral("\r")
+                                   : next == u'n' ? QStringLiteral("\n")
+                                   : next == u't' ? QStringLiteral("\t")
+                                                  : QString();
+            if (!simple.isEmpty()) {
+                result += simple;
+                ++i;
+                continue;
+            }
+        }
+        result += text[i];
+    }
+    return result;
+}
+
+std::optional<platform::Result<QString>> boxShorthand(const QString& line) {
+    using R = platform::Result<QString>;
+    const QStringList fields = line.split(u' ', Qt::SkipEmptyParts);
+    if (fields.value(0) != QStringLiteral("box")) {
+        return std::nullopt;
+    }
+    if (fields.size() < 4 || fields.size() > 5) {
+        return R::failure(QStringLiteral("usage: box PRODUCT PRELABEL GRAMS [PIECES]"));
+    }
+    const auto product = number(QStringLiteral("the product code"), fields[1], 0, 999999999);
+    const auto preLabel = number(QStringLiteral("the pre-label id"), fields[2], 0, 9999999999LL);
+    const auto grams = number(QStringLiteral("the weight in grams"), fields[3], 0, 999999);
+    const auto pieces =
+        number(QStringLiteral("the piece count"), fields.value(4, QStringLiteral("1")), 0, 999);
+    for (const auto* field : {&product, &preLabel, &grams, &pieces}) {
+        if (!*field) {
+            return R::failure(field->error());
+        }
+    }
+    return R(sim::readerPacket(product.value(), preLabel.value(), u'R', u'1',
+                               static_cast<int>(pieces.value())) +
+             QString::number(grams.value()) + u'g');
+}
+
+void blockStopSignals() {
+    const sigset_t set = stopSignals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+bool waitForStop(int timeoutMs) {
+    const sigset_t set = stopSignals();
+    if (timeoutMs < 0) {
+        int signal = 0;
+        sigwait(&set, &signal);
+        return true;
+    }
+    timespec limit{};
+    limit.tv_sec = timeoutMs / 1000;
+    limit.tv_nsec = static_cast<long>(timeoutMs % 1000) * 1000000L;
+    return sigtimedwait(&set, nullptr, &limit) > 0;
+}
+
+void feedStandardInput(std::function<void(const QString&)> handle) {
+    // The thread may still wait for input when the program ends; it holds nothing that the
+    // program's end would have to release.
+    std::thread([handle = std::move(handle)] {
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            if (!line.empty() && line.back() == '\r') {
+                line.pop_back();
+            }
+            handle(QString::fromLocal8Bit(line.data(), static_cast<qsizetype>(line.size())));
+        }
+    }).detach();
+}
+
+}  // namespace devsim
