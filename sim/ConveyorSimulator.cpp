@@ -5,8 +5,9 @@ namespace sim {
 platform::Result<std::unique_ptr<ConveyorSimulator>> ConveyorSimulator::connect(
     const QString& host, quint16 port, int timeoutMs, ConveyorOptions options) {
     using R = platform::Result<std::unique_ptr<ConveyorSimulator>>;
-    if (options.answerGapMs < 1) {
-        return R::failure(QStringLiteral("the answer gap must be at least 1 ms"));
+    if (options.answerGapMs < 1 || options.gapMs < 0) {
+        return R::failure(QStringLiteral(
+            "the answer gap must be at least 1 ms and the gap between texts not negative"));
     }
     std::unique_ptr<ConveyorSimulator> conveyor(
         new ConveyorSimulator(host, port, std::move(options)));
@@ -152,44 +153,52 @@ void ConveyorSimulator::onClosed(int /*fd*/) {
 
 void ConveyorSimulator::onWake() {
     const int fd = connections().empty() ? -1 : connections().front();
-    std::deque<QByteArray> outgoing;
-    bool close = false;
-    {
-        std::lock_guard guard(lock_);
-        if (!partial_.isEmpty() &&
-            std::chrono::steady_clock::now() >=
-                lastByte_ + std::chrono::milliseconds(options_.answerGapMs)) {
-            finishAnswer();
+    for (;;) {
+        QByteArray next;
+        {
+            std::lock_guard guard(lock_);
+            const auto now = std::chrono::steady_clock::now();
+            if (!partial_.isEmpty() &&
+                now >= lastByte_ + std::chrono::milliseconds(options_.answerGapMs)) {
+                finishAnswer();
+            }
+            if (fd < 0) {
+                // A connection just made waits in the hand-over queue; its texts wait for it.
+                return;
+            }
+            if (outgoing_.empty() || now < lastSend_ + std::chrono::milliseconds(options_.gapMs)) {
+                if (closeRequested_ && outgoing_.empty()) {
+                    closeRequested_ = false;
+                    break;
+                }
+                return;
+            }
+            next = std::move(outgoing_.front());
+            outgoing_.pop_front();
+            lastSend_ = now;
         }
-        if (fd < 0) {
-            // A connection just made waits in the hand-over queue; its texts wait for it.
-            return;
-        }
-        outgoing.swap(outgoing_);
-        close = closeRequested_;
-        closeRequested_ = false;
-    }
-    for (const QByteArray& bytes : outgoing) {
-        if (!sendAll(fd, bytes.toStdString())) {
+        if (!sendAll(fd, next.toStdString())) {
             closeConnection(fd);
             return;
         }
         std::lock_guard guard(lock_);
-        sent_.append(bytes);
-        tell(QStringLiteral("sent ") + QString::fromLatin1(bytes));
+        sent_.append(next);
+        tell(QStringLiteral("sent ") + QString::fromLatin1(next));
         changed_.notify_all();
     }
-    if (close) {
-        closeConnection(fd);
-    }
+    closeConnection(fd);
 }
 
 std::chrono::steady_clock::time_point ConveyorSimulator::nextDeadline() {
     std::lock_guard guard(lock_);
-    if (partial_.isEmpty()) {
-        return std::chrono::steady_clock::time_point::max();
+    auto deadline = std::chrono::steady_clock::time_point::max();
+    if (!partial_.isEmpty()) {
+        deadline = lastByte_ + std::chrono::milliseconds(options_.answerGapMs);
     }
-    return lastByte_ + std::chrono::milliseconds(options_.answerGapMs);
+    if (!outgoing_.empty()) {
+        deadline = std::min(deadline, lastSend_ + std::chrono::milliseconds(options_.gapMs));
+    }
+    return deadline;
 }
 
 }  // namespace sim

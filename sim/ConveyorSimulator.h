@@ -23,6 +23,9 @@ struct ConveyorOptions {
     // The station's answers carry no line end: an answer is what arrived before a pause of
     // this length.
     int answerGapMs = 50;
+    // The least pause between two texts (0: each goes at once), so that pieces sent with
+    // sendRaw() arrive as separate segments.
+    int gapMs = 0;
 };
 
 // The conveyor controller of a "Torfresma" line: a TCP client of the station's server that
@@ -54,7 +57,8 @@ public:
     bool waitForAnswers(int count, int timeoutMs);
     // True when the station closed the connection (or it was closed) within the time.
     bool waitForDisconnected(int timeoutMs);
-    // Drops the connection, as a controller that is switched off.
+    // Drops the connection once the texts queued before are sent, as a controller that is
+    // switched off.
     void disconnect();
     // Connects again to the same server after a disconnection.
     platform::Result<bool> reconnect(int timeoutMs = 3000);
@@ -90,6 +94,7 @@ private:
     QByteArray received_;
     QByteArray partial_;
     std::chrono::steady_clock::time_point lastByte_;
+    std::chrono::steady_clock::time_point lastSend_;
     std::function<void(const QString&)> listener_;
 };
 

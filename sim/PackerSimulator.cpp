@@ -82,7 +82,7 @@ void PackerSimulator::feedRaw(const QByteArray& bytes) {
 void PackerSimulator::queue(QByteArray bytes) {
     {
         std::lock_guard guard(lock_);
-        outgoing_.push_back(std::move(bytes));
+        outgoing_.push_back({std::move(bytes), false});
     }
     wake();
 }
@@ -122,7 +122,7 @@ bool PackerSimulator::waitForSent(int count, int timeoutMs) {
 void PackerSimulator::dropClients() {
     {
         std::lock_guard guard(lock_);
-        dropRequested_ = true;
+        outgoing_.push_back({{}, true});
     }
     wake();
 }
@@ -161,47 +161,47 @@ void PackerSimulator::onData(int /*fd*/, const std::string& bytes) {
 }
 
 void PackerSimulator::onWake() {
-    QByteArray next;
-    bool drop = false;
-    {
-        std::lock_guard guard(lock_);
-        drop = dropRequested_;
-        dropRequested_ = false;
-        const auto now = std::chrono::steady_clock::now();
-        if (!outgoing_.empty() && !connections().empty() &&
-            now >= lastSend_ + std::chrono::milliseconds(options_.gapMs)) {
+    for (;;) {
+        Outgoing next;
+        {
+            std::lock_guard guard(lock_);
+            const auto now = std::chrono::steady_clock::now();
+            if (outgoing_.empty()) {
+                return;
+            }
+            if (!outgoing_.front().drop &&
+                (connections().empty() ||
+                 now < lastSend_ + std::chrono::milliseconds(options_.gapMs))) {
+                return;
+            }
             next = std::move(outgoing_.front());
             outgoing_.pop_front();
-            lastSend_ = now;
+            if (!next.drop) {
+                lastSend_ = now;
+            }
         }
-    }
-    if (drop) {
         const std::vector<int> all = connections();
         for (const int fd : all) {
-            closeConnection(fd);
+            if (next.drop || !sendAll(fd, next.bytes.toStdString())) {
+                closeConnection(fd);
+            }
+        }
+        if (!next.drop) {
+            std::lock_guard guard(lock_);
+            sent_.append(next.bytes);
+            tell(QStringLiteral("sent ") + QString::fromLatin1(next.bytes).trimmed());
+            changed_.notify_all();
         }
     }
-    if (next.isNull()) {
-        return;
-    }
-    const std::vector<int> all = connections();
-    for (const int fd : all) {
-        if (!sendAll(fd, next.toStdString())) {
-            closeConnection(fd);
-        }
-    }
-    std::lock_guard guard(lock_);
-    sent_.append(next);
-    tell(QStringLiteral("sent ") + QString::fromLatin1(next).trimmed());
-    changed_.notify_all();
 }
 
 std::chrono::steady_clock::time_point PackerSimulator::nextDeadline() {
     std::lock_guard guard(lock_);
-    if (outgoing_.empty() || connections().empty()) {
+    if (outgoing_.empty() || (connections().empty() && !outgoing_.front().drop)) {
         return std::chrono::steady_clock::time_point::max();
     }
-    return lastSend_ + std::chrono::milliseconds(options_.gapMs);
+    return outgoing_.front().drop ? std::chrono::steady_clock::now()
+                                  : lastSend_ + std::chrono::milliseconds(options_.gapMs);
 }
 
 }  // namespace sim

@@ -55,11 +55,14 @@ public:
     // Everything the clients sent (a packer expects nothing).
     QByteArray received() const;
     int clientCount() const;
+    // Texts (and drops) queued and not yet done.
     int pending() const;
 
     bool waitForClients(int count, int timeoutMs);
     bool waitForSent(int count, int timeoutMs);
-    // Closes every client connection, as a packer that restarts.
+    // Closes every client connection once the texts queued before are sent (at once, without
+    // the gap), as a packer that restarts; with a partial text fed just before, a connection
+    // dropped in the middle of a text.
     void dropClients();
 
     // Called on the simulator's thread with "client connected", "client left" and
@@ -83,8 +86,12 @@ private:
     mutable std::mutex lock_;
     std::condition_variable changed_;
     int clients_ = 0;
-    bool dropRequested_ = false;
-    std::deque<QByteArray> outgoing_;
+    // Texts to send and, where `drop` is set, the point at which every client is dropped.
+    struct Outgoing {
+        QByteArray bytes;
+        bool drop = false;
+    };
+    std::deque<Outgoing> outgoing_;
     QList<QByteArray> sent_;
     QByteArray received_;
     std::chrono::steady_clock::time_point lastSend_;

@@ -77,6 +77,23 @@ TEST(ConveyorSimulator, SendsTextsAndRecordsEachAnswer) {
     EXPECT_EQ(readBytes(*station.client, 5), QByteArray("ab\0cd", 5));
 }
 
+TEST(ConveyorSimulator, SendsPiecesApartAndDropsTheLineAfterThem) {
+    StationServer station;
+    ConveyorOptions options;
+    options.gapMs = 30;
+    auto conveyor = ConveyorSimulator::connect(QStringLiteral("127.0.0.1"),
+                                               station.server.serverPort(), 3000, options);
+    ASSERT_TRUE(conveyor.ok()) << conveyor.error().toStdString();
+    ASSERT_TRUE(station.accept());
+    ConveyorSimulator& c = *conveyor.value();
+    ASSERT_TRUE(c.sendRaw("0000012340"));
+    ASSERT_TRUE(c.sendRaw("000000987R1012%12340g"));
+    c.disconnect();
+    EXPECT_EQ(readBytes(*station.client, 31), QByteArray("0000012340000000987R1012%12340g"));
+    ASSERT_TRUE(c.waitForDisconnected(3000));
+    EXPECT_EQ(c.sent().size(), 2);
+}
+
 TEST(ConveyorSimulator, ReportsAStationThatIsNotListening) {
     quint16 port = 0;
     {
@@ -147,8 +164,14 @@ TEST(PackerSimulator, TextsWaitForTheStationAndArriveOneByOne) {
     EXPECT_EQ(readBytes(station, 27), PackerSimulator::noReadText().toLatin1() + "\r\n");
     EXPECT_EQ(p.clientCount(), 1);
 
+    // A packer that restarts in the middle of a text.
+    p.feedRaw("01AB1");
     p.dropClients();
-    EXPECT_TRUE(station.waitForDisconnected(3000));
+    EXPECT_EQ(readBytes(station, 5), QByteArray("01AB1"));
+    if (station.state() == QAbstractSocket::ConnectedState) {
+        EXPECT_TRUE(station.waitForDisconnected(3000));
+    }
+    EXPECT_EQ(p.pending(), 0);
 }
 
 }  // namespace
