@@ -118,9 +118,8 @@ std::optional<platform::Result<QString>> boxShorthand(const QString& line) {
             return R::failure(field->error());
         }
     }
-    return R(sim::readerPacket(product.value(), preLabel.value(), u'R', u'1',
-                               static_cast<int>(pieces.value())) +
-             QString::number(grams.value()) + u'g');
+    return R(sim::readingText(product.value(), preLabel.value(), grams.value(),
+                              static_cast<int>(pieces.value())));
 }
 
 void blockStopSignals() {

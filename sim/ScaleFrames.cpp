@@ -164,4 +164,10 @@ QString readerPacket(qint64 productCode, qint64 preLabelId, QChar temperature, Q
            QString::number(pieces).rightJustified(3, u'0', true) + u'%';
 }
 
+QString readingText(qint64 productCode, qint64 preLabelId, qint64 grams, int pieces,
+                    QChar temperature, QChar lineType) {
+    return readerPacket(productCode, preLabelId, temperature, lineType, pieces) +
+           QString::number(grams) + u'g';
+}
+
 }  // namespace sim

@@ -82,4 +82,10 @@ private:
 QString readerPacket(qint64 productCode, qint64 preLabelId, QChar temperature, QChar lineType,
                      int pieces);
 
+// A whole reading in the station's common format, as a PLC or a conveyor controller delivers
+// it: the reader packet's 25 characters, then the net weight in grams and "g":
+// "0000012340000000987R1012%12340g".
+QString readingText(qint64 productCode, qint64 preLabelId, qint64 grams, int pieces = 1,
+                    QChar temperature = u'R', QChar lineType = u'1');
+
 }  // namespace sim

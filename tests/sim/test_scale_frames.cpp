@@ -91,6 +91,7 @@ TEST(ReaderPacket, TwentyFiveCharactersInReadingLayout) {
     const QString p = readerPacket(1234, 987, u'R', u'1', 12);
     EXPECT_EQ(p, QStringLiteral("0000012340000000987R1012%"));
     EXPECT_EQ(p.size(), 25);
+    EXPECT_EQ(readingText(1234, 987, 12340, 12), QStringLiteral("0000012340000000987R1012%12340g"));
 }
 
 }  // namespace
