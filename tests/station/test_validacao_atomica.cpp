@@ -1,0 +1,122 @@
+#include "tests/station/ValidacaoFixture.h"
+
+#include <QProcess>
+
+#include <sqlite3.h>
+
+namespace {
+
+// A box of alcatra whose booking writes everything a box can write: the separation lot and
+// the pre-label, the lot entry, the closing of its order item (quantity 1 kg) and the
+// production row.
+QString alcatra(int k) {
+    return leituraCaixa(QStringLiteral("1004"), 400000 + k, QStringLiteral("12"),
+                        QStringLiteral("20230"));
+}
+
+}  // namespace
+
+class FalhaNaGravacao : public ValidacaoFixture,
+                        public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(FalhaNaGravacao, DeixaOBancoComoAntesDaCaixa) {
+    executar(
+        "update korva_pec.destino_abate set utiliza_coleta_lote = 0 where "
+        "id_destino_abate = 2");
+    executar(
+        "update korva_pcp.item_tabela_pcp set quantidade_produzir = 1 where "
+        "id_item_tabela_pcp = 1051");
+    const QString antes = estado();
+    const QByteArray gatilho = QByteArray("CREATE TEMP TRIGGER falha_injetada BEFORE ") +
+                               GetParam() + " BEGIN SELECT RAISE(ABORT, 'falha injetada'); END";
+    ASSERT_EQ(sqlite3_exec(servidor_->handle(), gatilho.constData(), nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(servidor_->handle());
+    EXPECT_ANY_THROW(processar(alcatra(5), ""));
+    EXPECT_FALSE(conexao_->inTransaction());
+    EXPECT_EQ(estado(), antes);
+    EXPECT_EQ(registradas_, 0);
+    EXPECT_TRUE(etiquetas_.isEmpty());
+
+    // Without the fault the same box is booked whole.
+    ASSERT_EQ(sqlite3_exec(servidor_->handle(), "DROP TRIGGER temp.falha_injetada", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(processar(alcatra(5), "").vERRO, QString());
+    EXPECT_EQ(valor("select situacao from korva_pcp.item_tabela_pcp where id_item_tabela_pcp = "
+                    "1051")
+                  .asString(),
+              QStringLiteral("C"));
+    EXPECT_EQ(valor("select count(*) from korva_pcp.producao_automatica where id_pre_etiqueta "
+                    "= 400005 and id_lote_entrada is not null")
+                  .asFloat(),
+              1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gravacoes, FalhaNaGravacao,
+                         ::testing::Values("UPDATE ON KORVA_PCP.PRE_ETIQUETA",
+                                           "INSERT ON KORVA_PCP.LOTE_ENTRADA",
+                                           "UPDATE ON KORVA_PCP.ITEM_TABELA_PCP",
+                                           "INSERT ON KORVA_PCP.PRODUCAO_AUTOMATICA"));
+
+// Two station processes on the same data folder read the same pre-label at the same moment,
+// box after box: each box is booked once, and the other station is told it is used.
+TEST_F(ValidacaoFixture, DuasEstacoesNaMesmaCaixaRegistramUmaVez) {
+    // The stations open the folder from its files: what this connection wrote is moved out of
+    // the write-ahead logs first.
+    for (const char* esquema :
+         {"KORVA", "KORVA_PCP", "KORVA_VEN", "KORVA_MAT", "KORVA_PEC", "KORVA_FIS"}) {
+        const QByteArray sql = QByteArray("PRAGMA \"") + esquema + "\".wal_checkpoint(TRUNCATE)";
+        ASSERT_EQ(sqlite3_exec(servidor_->handle(), sql.constData(), nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+    }
+    QProcess estacoes[2];
+    for (QProcess& estacao : estacoes) {
+        estacao.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        estacao.start(QStringLiteral(KORVA_CORRIDA_VALIDACAO),
+                      {pasta_.path(), agora_.toString(Qt::ISODate)});
+    }
+    for (QProcess& estacao : estacoes) {
+        ASSERT_TRUE(estacao.waitForStarted(10000));
+        ASSERT_TRUE(estacao.waitForReadyRead(60000));
+        ASSERT_EQ(estacao.readLine().trimmed(), QByteArray("PRONTA"));
+    }
+    const QString usada =
+        QStringLiteral("ERROR_0005: Código com etiqueta de caixa gerada (Caixa já utilizada)");
+    const double entradasAntes = valor("select count(*) from korva_pcp.lote_entrada").asFloat();
+    int tentativas = 0;
+    for (int k = 6; k <= 40; ++k, ++tentativas) {
+        // Odd pre-labels of the Aplipack line are contrafilé, even ones picanha.
+        const QString leitura = k % 2 ? leituraCaixa("1001", 200000 + k, "12", "20000")
+                                      : leituraCaixa("1002", 200000 + k, "12", "10350");
+        // Both stations get the reading before either is waited for.
+        for (QProcess& estacao : estacoes) {
+            estacao.write((leitura + QLatin1Char('\n')).toUtf8());
+        }
+        for (QProcess& estacao : estacoes) {
+            ASSERT_TRUE(estacao.waitForBytesWritten(10000));
+        }
+        QStringList respostas;
+        for (QProcess& estacao : estacoes) {
+            while (!estacao.canReadLine()) {
+                ASSERT_TRUE(estacao.waitForReadyRead(60000)) << "pre-label " << k;
+            }
+            respostas << QString::fromUtf8(estacao.readLine()).trimmed();
+        }
+        respostas.sort();
+        EXPECT_EQ(respostas, QStringList({usada, QStringLiteral("OK")})) << "pre-label " << k;
+        EXPECT_EQ(valor(QStringLiteral("select count(*) from korva_pcp.producao_automatica "
+                                       "where id_pre_etiqueta = %1 and id_lote_entrada is not "
+                                       "null")
+                            .arg(200000 + k))
+                      .asFloat(),
+                  1);
+    }
+    for (QProcess& estacao : estacoes) {
+        estacao.closeWriteChannel();
+        ASSERT_TRUE(estacao.waitForFinished(30000));
+        EXPECT_EQ(estacao.exitCode(), 0);
+    }
+    EXPECT_EQ(valor("select count(*) from korva_pcp.lote_entrada").asFloat(),
+              entradasAntes + tentativas);
+}
