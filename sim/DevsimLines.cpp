@@ -1,6 +1,7 @@
 // The devsim commands of the line controllers and the label printer: plc, packer, conveyor and
 // printer. Each prints where it can be reached as its first line, then one line per event,
-// takes its input line by line from standard input, and runs until it is stopped (Ctrl+C,
+// takes its input line by line from standard input (and from a control port with
+// --control-port, for one started in the background), and runs until it is stopped (Ctrl+C,
 // SIGTERM), also after its input ended.
 #include "sim/DevsimLines.h"
 
@@ -30,8 +31,8 @@ int runPlc(const QStringList& args) {
         "A programmable controller of an \"Asuan\" line, reached through libopcclient.so.\n"
         "Prints its server name (the station's tag server parameter) first. Each line of\n"
         "standard input is a reading to put on the line, or \"box PRODUCT PRELABEL GRAMS\n"
-        "[PIECES]\" for one in the station's reading format. The handshake is printed as it\n"
-        "happens."));
+        "[PIECES]\" for one in the station's reading format; --control-port takes the same\n"
+        "lines over TCP. The handshake is printed as it happens."));
     parser.addHelpOption();
     const QCommandLineOption port = portOption(
         QStringLiteral("4840"), QStringLiteral("TCP port on 127.0.0.1 (0 picks a free one)."));
@@ -53,7 +54,8 @@ int runPlc(const QStringList& args) {
     const QCommandLineOption boxes(QStringLiteral("boxes"),
                                    QStringLiteral("Readings to queue at start, comma separated."),
                                    QStringLiteral("list"));
-    parser.addOptions({port, ident, write, read, dataTags, noWait, boxes});
+    const QCommandLineOption controlPort = controlPortOption();
+    parser.addOptions({port, ident, write, read, dataTags, noWait, boxes, controlPort});
     parser.process(args);
 
     const auto portNumber = number(parser, port, 0, 65535);
@@ -78,22 +80,28 @@ int runPlc(const QStringList& args) {
     say(QStringLiteral("tags: %1 %2 %3 .. %4")
             .arg(options.identifierTag, options.writeTag, plc->dataTag(0),
                  plc->dataTag(options.dataTags - 1)));
-    const auto queue = [plc](const QString& line) {
+    const LineHandler queue = [plc](const QString& line) {
         const QString text = line.trimmed();
         if (text.isEmpty()) {
-            return;
+            return QString();
         }
         auto reading = boxShorthand(text).value_or(platform::Result<QString>(text));
         auto fed =
             reading ? plc->feed(reading.value()) : platform::Result<bool>::failure(reading.error());
         if (!fed) {
-            complain(QStringLiteral("devsim: ") + fed.error());
-            return;
+            return fed.error();
         }
         say(QStringLiteral("queued ") + reading.value());
+        return QString();
     };
     for (const QString& box : parser.value(boxes).split(u',', Qt::SkipEmptyParts)) {
-        queue(box);
+        if (const QString error = queue(box); !error.isEmpty()) {
+            return fail(error);
+        }
+    }
+    const auto control = startControlPort(parser, controlPort, queue);
+    if (!control) {
+        return fail(control.error());
     }
     feedStandardInput(queue);
     waitForStop();
@@ -107,7 +115,7 @@ int runPacker(const QStringList& args) {
         "station connects to. Prints its port first. Each line of standard input is a box\n"
         "\"CODE PRODUCT PIECES KG\" (CODE: the pre-label's 7-character code, KG like 12.34),\n"
         "\"noread\" for a box the packer could not read (\"NO LEIDO\"), or any other text, sent\n"
-        "as it stands."));
+        "as it stands. --control-port takes the same lines over TCP."));
     parser.addHelpOption();
     const QCommandLineOption port = portOption(
         QStringLiteral("0"), QStringLiteral("TCP port on 127.0.0.1 (0 picks a free one)."));
@@ -117,7 +125,8 @@ int runPacker(const QStringList& args) {
     const QCommandLineOption terminator(QStringLiteral("terminator"),
                                         QStringLiteral("Sent after each text (\\r \\n \\xNN)."),
                                         QStringLiteral("text"), QStringLiteral("\\r\\n"));
-    parser.addOptions({port, gap, terminator});
+    const QCommandLineOption controlPort = controlPortOption();
+    parser.addOptions({port, gap, terminator, controlPort});
     parser.process(args);
 
     const auto portNumber = number(parser, port, 0, 65535);
@@ -136,35 +145,39 @@ int runPacker(const QStringList& args) {
     std::shared_ptr<sim::PackerSimulator> packer = std::move(started).value();
     packer->setEventListener([](const QString& e) { say(e); });
     say(QString::number(packer->port()));
-    feedStandardInput([packer](const QString& line) {
+    const LineHandler feed = [packer](const QString& line) {
         const QString text = line.trimmed();
         const QStringList fields = text.split(u' ', Qt::SkipEmptyParts);
         if (text.isEmpty()) {
-            return;
+            return QString();
         }
         if (text.compare(QStringLiteral("noread"), Qt::CaseInsensitive) == 0) {
             packer->feedNoRead();
-            return;
+            return QString();
         }
         if (fields.size() == 4 && fields[0].size() == 7) {
             const auto product = number(QStringLiteral("the product code"), fields[1], 0, 999999);
             const auto pieces = number(QStringLiteral("the piece count"), fields[2], 0, 999);
             bool weightOk = false;
             const double kilograms = fields[3].toDouble(&weightOk);
-            auto fed = !product  ? platform::Result<bool>::failure(product.error())
-                       : !pieces ? platform::Result<bool>::failure(pieces.error())
-                       : !weightOk
-                           ? platform::Result<bool>::failure(
-                                 QStringLiteral("the weight \"%1\" is not a number").arg(fields[3]))
-                           : packer->feedBox(fields[0], product.value(),
-                                             static_cast<int>(pieces.value()), kilograms);
-            if (!fed) {
-                complain(QStringLiteral("devsim: ") + fed.error());
+            if (!product || !pieces) {
+                return !product ? product.error() : pieces.error();
             }
-            return;
+            if (!weightOk) {
+                return QStringLiteral("the weight \"%1\" is not a number").arg(fields[3]);
+            }
+            const auto fed = packer->feedBox(fields[0], product.value(),
+                                             static_cast<int>(pieces.value()), kilograms);
+            return fed ? QString() : fed.error();
         }
         packer->feedText(line);
-    });
+        return QString();
+    };
+    const auto control = startControlPort(parser, controlPort, feed);
+    if (!control) {
+        return fail(control.error());
+    }
+    feedStandardInput(feed);
     waitForStop();
     return 0;
 }
@@ -175,7 +188,8 @@ int runConveyor(const QStringList& args) {
         "The conveyor controller of a \"Torfresma\" line: connects to the station's server\n"
         "and sends each line of standard input as one text (a reading in the station's\n"
         "format, \"ERRO1\" to \"ERRO4\", or \"box PRODUCT PRELABEL GRAMS [PIECES]\"), and\n"
-        "prints every answer. Connects again when the station drops the connection."));
+        "prints every answer. Connects again when the station drops the connection.\n"
+        "--control-port takes the same lines over TCP."));
     parser.addHelpOption();
     const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("The station's host."),
                                   QStringLiteral("host"), QStringLiteral("127.0.0.1"));
@@ -187,7 +201,8 @@ int runConveyor(const QStringList& args) {
     const QCommandLineOption gap(QStringLiteral("answer-gap-ms"),
                                  QStringLiteral("Pause that ends an answer."), QStringLiteral("ms"),
                                  QStringLiteral("50"));
-    parser.addOptions({host, port, terminator, gap});
+    const QCommandLineOption controlPort = controlPortOption();
+    parser.addOptions({host, port, terminator, gap, controlPort});
     parser.process(args);
 
     const auto portNumber = number(parser, port, 1, 65535);
@@ -217,16 +232,21 @@ int runConveyor(const QStringList& args) {
     }
     conveyor->setEventListener([](const QString& e) { say(e); });
     say(QStringLiteral("connected to %1:%2").arg(parser.value(host)).arg(portNumber.value()));
-    feedStandardInput([conveyor](const QString& line) {
+    const LineHandler send = [conveyor](const QString& line) {
         const auto box = boxShorthand(line.trimmed());
         if (box && !*box) {
-            complain(QStringLiteral("devsim: ") + box->error());
-            return;
+            return box->error();
         }
         if (!conveyor->send(box ? box->value() : line)) {
-            complain(QStringLiteral("devsim: not connected; the text was not sent"));
+            return QStringLiteral("not connected; the text was not sent");
         }
-    });
+        return QString();
+    };
+    const auto control = startControlPort(parser, controlPort, send);
+    if (!control) {
+        return fail(control.error());
+    }
+    feedStandardInput(send);
     while (!waitForStop(500)) {
         if (!conveyor->connected() && conveyor->reconnect(1000)) {
             say(QStringLiteral("connected again"));

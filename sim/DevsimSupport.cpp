@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <ctime>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "sim/ScaleFrames.h"
+#include "sim/SocketService.h"
 
 namespace devsim {
 
@@ -140,7 +142,7 @@ bool waitForStop(int timeoutMs) {
     return sigtimedwait(&set, nullptr, &limit) > 0;
 }
 
-void feedStandardInput(std::function<void(const QString&)> handle) {
+void feedStandardInput(LineHandler handle) {
     // The thread may still wait for input when the program ends; it holds nothing that the
     // program's end would have to release.
     std::thread([handle = std::move(handle)] {
@@ -149,9 +151,81 @@ void feedStandardInput(std::function<void(const QString&)> handle) {
             if (!line.empty() && line.back() == '\r') {
                 line.pop_back();
             }
-            handle(QString::fromLocal8Bit(line.data(), static_cast<qsizetype>(line.size())));
+            const QString error =
+                handle(QString::fromLocal8Bit(line.data(), static_cast<qsizetype>(line.size())));
+            if (!error.isEmpty()) {
+                complain(QStringLiteral("devsim: ") + error);
+            }
         }
     }).detach();
+}
+
+// Lines from any client on the loopback interface, each answered on its connection.
+class ControlPort : public sim::SocketService {
+public:
+    static platform::Result<std::shared_ptr<ControlPort>> start(quint16 port, LineHandler handle) {
+        std::shared_ptr<ControlPort> control(new ControlPort(std::move(handle)));
+        auto listening = control->listenLoopback(port);
+        if (!listening) {
+            return platform::Result<std::shared_ptr<ControlPort>>::failure(listening.error());
+        }
+        control->startThread();
+        return control;
+    }
+    ~ControlPort() override { stopThread(); }
+
+protected:
+    void onData(int fd, const std::string& bytes) override {
+        std::string& buffer = buffers_[fd];
+        buffer += bytes;
+        std::string answers;
+        for (auto end = buffer.find('\n'); end != std::string::npos; end = buffer.find('\n')) {
+            std::string line = buffer.substr(0, end);
+            buffer.erase(0, end + 1);
+            if (!line.empty() && line.back() == '\r') {
+                line.pop_back();
+            }
+            const QString error =
+                handle_(QString::fromLocal8Bit(line.data(), static_cast<qsizetype>(line.size())));
+            answers += error.isEmpty() ? std::string("ok\n")
+                                       : "error: " + error.toLocal8Bit().toStdString() + "\n";
+        }
+        if (buffer.size() > 65536 || (!answers.empty() && !sendAll(fd, answers))) {
+            closeConnection(fd);
+        }
+    }
+    void onClosed(int fd) override { buffers_.erase(fd); }
+
+private:
+    explicit ControlPort(LineHandler handle) : handle_(std::move(handle)) {}
+    LineHandler handle_;
+    std::map<int, std::string> buffers_;  // service thread only
+};
+
+QCommandLineOption controlPortOption() {
+    return QCommandLineOption(
+        QStringLiteral("control-port"),
+        QStringLiteral("Also take input lines on this TCP port of 127.0.0.1 (0 picks one)."),
+        QStringLiteral("port"));
+}
+
+platform::Result<std::shared_ptr<ControlPort>> startControlPort(const QCommandLineParser& parser,
+                                                                const QCommandLineOption& option,
+                                                                LineHandler handle) {
+    using R = platform::Result<std::shared_ptr<ControlPort>>;
+    if (!parser.isSet(option)) {
+        return std::shared_ptr<ControlPort>();
+    }
+    const auto port = number(parser, option, 0, 65535);
+    if (!port) {
+        return R::failure(port.error());
+    }
+    auto control = ControlPort::start(static_cast<quint16>(port.value()), std::move(handle));
+    if (!control) {
+        return R::failure(control.error());
+    }
+    say(QStringLiteral("control 127.0.0.1:%1").arg(control.value()->port()));
+    return control;
 }
 
 }  // namespace devsim

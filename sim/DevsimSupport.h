@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "platform/Result.h"
@@ -39,8 +40,24 @@ void blockStopSignals();
 // Waits for a stop signal; with a time-out, false when it passed without one.
 bool waitForStop(int timeoutMs = -1);
 
+// Takes one line of input (a box, a text) and returns what was wrong with it, empty when it
+// was taken.
+using LineHandler = std::function<QString(const QString& line)>;
+
 // Feeds every line of standard input (without its line end) to `handle` on a thread of its
-// own, until the input ends. The simulator goes on after that, until it is stopped.
-void feedStandardInput(std::function<void(const QString&)> handle);
+// own, until the input ends, printing each complaint to standard error. The simulator goes on
+// after that, until it is stopped.
+void feedStandardInput(LineHandler handle);
+
+// The option of a control port: a TCP port on 127.0.0.1 that takes the same lines as standard
+// input, for a simulator started in the background; each line is answered "ok" or
+// "error: <text>".
+QCommandLineOption controlPortOption();
+class ControlPort;
+// Starts the control port when the option is set (nothing otherwise) and prints
+// "control 127.0.0.1:<port>". Keep the result until the end.
+platform::Result<std::shared_ptr<ControlPort>> startControlPort(const QCommandLineParser& parser,
+                                                                const QCommandLineOption& option,
+                                                                LineHandler handle);
 
 }  // namespace devsim

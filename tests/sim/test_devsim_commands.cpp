@@ -157,24 +157,29 @@ TEST(DevsimCommands, PlcTakesBoxesFromInputAndPrintsTheHandshake) {
     EXPECT_EQ(plc.process().exitCode(), 0);
 }
 
-TEST(DevsimCommands, PackerSendsBoxesAndNoReadTexts) {
-    Devsim packer({QStringLiteral("packer"), QStringLiteral("--gap-ms"), QStringLiteral("1")});
+TEST(DevsimCommands, PackerTakesBoxesFromInputAndItsControlPort) {
+    Devsim packer({QStringLiteral("packer"), QStringLiteral("--gap-ms"), QStringLiteral("1"),
+                   QStringLiteral("--control-port"), QStringLiteral("0")});
     const quint16 port = packer.line().toUShort();
     ASSERT_GT(port, 0);
-    packer.input("AB12345 1234 12 12.34\nnoread\nAB12345 x 12 1\n");
+    const QString control = packer.line();
+    ASSERT_TRUE(control.startsWith(QStringLiteral("control 127.0.0.1:"))) << control.toStdString();
+    packer.input("AB12345 1234 12 12.34\n");
     QTcpSocket station;
     station.connectToHost(QStringLiteral("127.0.0.1"), port);
     ASSERT_TRUE(station.waitForConnected(3000));
-    EXPECT_EQ(readBytes(station, 54), QByteArray("01AB12345;001234012;12.34\r\n") +
-                                          QByteArray("01NO LEIDO").leftJustified(25, ' ') + "\r\n");
+    EXPECT_EQ(readBytes(station, 27), QByteArray("01AB12345;001234012;12.34\r\n"));
     EXPECT_EQ(packer.lineStartingWith(QStringLiteral("sent")),
               QStringLiteral("sent 01AB12345;001234012;12.34"));
-    QByteArray error = packer.process().readAllStandardError();
-    for (int i = 0; i < 100 && !error.contains('\n'); ++i) {
-        packer.process().waitForReadyRead(20);
-        error += packer.process().readAllStandardError();
-    }
-    EXPECT_TRUE(error.contains("the product code must be a whole number")) << error.toStdString();
+
+    QTcpSocket person;
+    person.connectToHost(QStringLiteral("127.0.0.1"), control.section(u':', 1).toUShort());
+    ASSERT_TRUE(person.waitForConnected(3000));
+    send(person, "noread\nAB12345 x 12 1\n");
+    const QByteArray answers = readBytes(person, 3 + 60);
+    EXPECT_TRUE(answers.startsWith("ok\nerror: the product code must be a whole number"))
+        << answers.toStdString();
+    EXPECT_EQ(readBytes(station, 27), QByteArray("01NO LEIDO").leftJustified(25, ' ') + "\r\n");
 }
 
 TEST(DevsimCommands, ConveyorSendsInputAndPrintsAnswers) {
