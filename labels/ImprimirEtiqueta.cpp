@@ -29,9 +29,15 @@ bool TGeraEtiquetaTesteira::ImprimirEtiqueta() {
     if (layout.field(QStringLiteral("NOVO_LAYOUT")).asFloat() == 1) {
         try {
             TParametrosEtiquetaList lista;
-            Query declarados(dataBaseNameThread);
-            declarados.setSql(layout.field(QStringLiteral("SQL")).asString());
-            MontarParametrosZPL(etiqueta, declarados.parameterNames(), lista);
+            // A blank statement declares nothing; the composition then reports it as such.
+            const QString sql = layout.field(QStringLiteral("SQL")).asString();
+            QStringList nomes;
+            if (!sql.trimmed().isEmpty()) {
+                Query declarados(dataBaseNameThread);
+                declarados.setSql(sql);
+                nomes = declarados.parameterNames();
+            }
+            MontarParametrosZPL(etiqueta, nomes, lista);
             impresso = lista.ImprimirEtiquetaZPL(etiqueta.portaImpressora, idLayout);
         } catch (const std::exception& e) {
             mostrar(QString::fromUtf8(e.what()), 20, true);
