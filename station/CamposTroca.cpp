@@ -13,6 +13,17 @@ void CamposTroca::gravar(Campo campo, const QString& texto) {
     mudou_.notify_all();
 }
 
+void CamposTroca::limparSeIgual(Campo campo, const QString& texto) {
+    {
+        std::lock_guard lock(mutex_);
+        if (valores_[campo] != texto) {
+            return;
+        }
+        valores_[campo].clear();
+    }
+    mudou_.notify_all();
+}
+
 CamposTroca::Valores CamposTroca::instantaneo() const {
     std::lock_guard lock(mutex_);
     return valores_;

@@ -30,6 +30,9 @@ public:
     QString ler(Campo campo) const;
     void gravar(Campo campo, const QString& texto);
     void limpar(Campo campo) { gravar(campo, QString()); }
+    // Empties the field only while it still holds `texto`: a text that replaced it meanwhile
+    // stays for its reader.
+    void limparSeIgual(Campo campo, const QString& texto);
     // All fields at one moment.
     Valores instantaneo() const;
 

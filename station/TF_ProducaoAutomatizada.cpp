@@ -145,7 +145,7 @@ void TF_ProducaoAutomatizada::AtualizaBotaoInicio() {
 }
 
 bool TF_ProducaoAutomatizada::FormKeyDown(int key) {
-    if (key != Qt::Key_F10 || !pnInicio->isEnabled()) {
+    if (key != Qt::Key_F10 || !pnInicio->isEnabled() || fechando_) {
         return false;
     }
     btnInicioClick();
@@ -153,6 +153,10 @@ bool TF_ProducaoAutomatizada::FormKeyDown(int key) {
 }
 
 void TF_ProducaoAutomatizada::btnInicioClick() {
+    // A closing screen waits for its threads while serving events; it starts nothing more.
+    if (fechando_) {
+        return;
+    }
     if (emExecucao_) {
         AlteraEstadoProcesso(0);
         return;
@@ -166,17 +170,37 @@ void TF_ProducaoAutomatizada::btnInicioClick() {
         throw std::runtime_error(criada.error().toStdString());
     }
     std::unique_ptr<ThreadLeituraBase> thread = std::move(criada).value();
+    QPointer<ThreadLeituraBase> nova(thread.get());
     if (thread) {
         thread->setParent(this);
-        QPointer<ThreadLeituraBase> fim(thread.get());
-        connect(thread.get(), &QThread::finished, this, [this, fim] {
-            platform::system::atBoundary([&] { ExecutarDepoisThread(fim.data()); });
+        connect(thread.get(), &QThread::finished, this, [this, nova] {
+            platform::system::atBoundary([&] { ExecutarDepoisThread(nova.data()); });
         });
         ThreadLeitura = thread.release();
     } else {
         ThreadLeitura = nullptr;
     }
-    AlteraEstadoProcesso(1);
+    try {
+        AlteraEstadoProcesso(1);
+    } catch (...) {
+        // A start that failed half way leaves the screen stopped and no thread behind: one
+        // never started is freed here, one already running is asked to stop and frees itself.
+        if (nova) {
+            ThreadLeituraBase* falhou = nova.data();
+            if (ThreadLeitura.data() == falhou) {
+                ThreadLeitura = nullptr;
+            }
+            if (!falhou->iniciada()) {
+                delete falhou;
+            } else if (!falhou->paradaSolicitada()) {
+                falhou->DesconectarThread();
+                falhou->solicitarParada();
+                campos.despertar();
+            }
+        }
+        AlteraEstadoProcesso(0);
+        throw;
+    }
 }
 
 void TF_ProducaoAutomatizada::AlteraEstadoProcesso(int ativo) {
@@ -291,6 +315,9 @@ void TF_ProducaoAutomatizada::edtprogressoChange() {
 }
 
 void TF_ProducaoAutomatizada::TimerThreadTimer() {
+    if (fechando_) {
+        return;
+    }
     btnInicioClick();
     btnInicioClick();
 }
@@ -353,9 +380,10 @@ void TF_ProducaoAutomatizada::closeEvent(QCloseEvent* event) {
         event->ignore();  // a close is already waiting for the reading thread
         return;
     }
+    // From here on the screen takes no start, key or timer: a thread started while the close
+    // waits would outlive the screen. The screen is freed once the close is accepted.
     fechando_ = true;
     platform::system::atBoundary([&] { FormClose(); });
-    fechando_ = false;
     event->accept();
 }
 

@@ -1,7 +1,13 @@
 #include "platform/system/Boundary.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QMetaObject>
+#include <QThread>
 
+#include <chrono>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 
@@ -41,7 +47,53 @@ void present(const QString& text) {
     }
 }
 
+bool onMainThread() {
+    QCoreApplication* app = QCoreApplication::instance();
+    return app == nullptr || QThread::currentThread() == app->thread();
+}
+
+// A worker thread that was asked to stop does not wait for the main thread any longer.
+bool currentThreadAskedToStop() {
+    QThread* thread = QThread::currentThread();
+    return thread != nullptr && thread->isInterruptionRequested();
+}
+
 }  // namespace
+
+bool runOnMainThread(std::function<void()> body, bool wait, const std::function<bool()>& cancel) {
+    if (onMainThread()) {
+        atBoundary(body);
+        return true;
+    }
+    struct Estado {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool ran = false;
+    };
+    auto estado = std::make_shared<Estado>();
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [estado, body = std::move(body)] {
+            atBoundary(body);
+            {
+                std::lock_guard lock(estado->mutex);
+                estado->ran = true;
+            }
+            estado->done.notify_all();
+        },
+        Qt::QueuedConnection);
+    if (!wait) {
+        return false;
+    }
+    std::unique_lock lock(estado->mutex);
+    while (!estado->ran) {
+        if (cancel && cancel()) {
+            return false;
+        }
+        estado->done.wait_for(lock, std::chrono::milliseconds(100));
+    }
+    return true;
+}
 
 void setUnhandledErrorHandler(UnhandledErrorHandler handler) {
     std::lock_guard lock(handlerMutex());
@@ -58,6 +110,16 @@ void setErrorPresenter(ErrorPresenter presenter) {
 }
 
 void handleUnhandledError(const std::exception& error) {
+    if (!onMainThread()) {
+        // The exception object belongs to the raising thread's catch; the main thread gets its
+        // own reference to the one in flight, or a copy of the text when none is.
+        std::exception_ptr emVoo = std::current_exception();
+        if (!emVoo) {
+            emVoo = std::make_exception_ptr(std::runtime_error(error.what()));
+        }
+        handleUnhandledError(emVoo);
+        return;
+    }
     UnhandledErrorHandler handler;
     {
         std::lock_guard lock(handlerMutex());
@@ -77,6 +139,10 @@ void handleUnhandledError(const std::exception& error) {
 }
 
 void handleUnhandledError(std::exception_ptr error) {
+    if (!onMainThread()) {
+        runOnMainThread([error] { handleUnhandledError(error); }, true, currentThreadAskedToStop);
+        return;
+    }
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {

@@ -25,9 +25,20 @@ using ErrorPresenter = std::function<void(const QString& text)>;
 void setErrorPresenter(ErrorPresenter presenter);
 
 // Hands one error to the installed handler. A handler that fails itself is not re-entered:
-// its failure goes to the presenter.
+// its failure goes to the presenter. Raised on another thread than the main one, the error is
+// handed to the main thread (the handler opens a dialog) and the raising thread waits until it
+// has been shown, unless that thread is asked to stop meanwhile.
 void handleUnhandledError(const std::exception& error);
 void handleUnhandledError(std::exception_ptr error);
+
+// Runs `body` on the application's main thread, where every widget lives. Called there, it runs
+// at once. Called from another thread it is queued to the main thread; with `wait` the caller
+// blocks until it has run, or until `cancel` (looked at every 100 ms) returns true, which lets a
+// worker that was asked to stop go on while the main thread is itself waiting for it. Anything
+// `body` throws goes to the handler of unhandled errors on the main thread. Returns whether the
+// body has run by the time the call returns. Without an application object it runs at once.
+bool runOnMainThread(std::function<void()> body, bool wait,
+                     const std::function<bool()>& cancel = {});
 
 template <typename F>
 void atBoundary(F&& body) noexcept {

@@ -1,0 +1,459 @@
+// The reading thread: its creation on the screen thread, the cycle with its error trap and
+// clean-up, the failure rows, and the calls it hands to the screen thread.
+
+#include "station/ThreadLeitura.h"
+
+#include "peripherals/PortasSeriais.h"
+#include "platform/serial/PacketFramer.h"
+#include "platform/serial/SerialPort.h"
+#include "platform/system/Boundary.h"
+#include "station/MensagensErro.h"
+#include "station/TF_ProducaoAutomatizada.h"
+#include "station/ValidacaoCaixa.h"
+
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <exception>
+#include <stdexcept>
+
+using platform::system::runOnMainThread;
+
+namespace {
+
+const QString kAsuan = QStringLiteral("Asuan");
+const QString kAplipack = QStringLiteral("Aplipack");
+const QString kTorfresma = QStringLiteral("Torfresma");
+
+QString campoTexto(const platform::db::Query& q, const char* nome) {
+    return q.hasField(QString::fromLatin1(nome)) ? q.field(QString::fromLatin1(nome)).asString()
+                                                 : QString();
+}
+
+double campoNumero(const platform::db::Query& q, const char* nome) {
+    if (!q.hasField(QString::fromLatin1(nome)) || q.isEmpty()) {
+        return 0;
+    }
+    const platform::db::Value v = q.field(QString::fromLatin1(nome));
+    return v.isNull() ? 0 : v.asFloat();
+}
+
+}  // namespace
+
+TThreadLeitura::TThreadLeitura(TF_ProducaoAutomatizada& tela, TPassosCaixa passos)
+    : tela_(&tela), passos_(std::move(passos)) {
+    setObjectName(QStringLiteral("ThreadLeitura"));
+}
+
+TThreadLeitura::~TThreadLeitura() {
+    // The run must be over before the components it reads through the screen go away.
+    if (isRunning()) {
+        solicitarParada();
+        wait();
+    }
+    if (opc_) {
+        opc_->Desconectar();
+    }
+    // The thread's components belong to the screen; each run makes its own, so they go with
+    // the thread instead of piling up on the screen from start to start.
+    for (const QPointer<QObject>& componente : componentes_) {
+        if (componente) {
+            peripherals::FecharPeriferico(componente.data());
+            delete componente.data();
+        }
+    }
+}
+
+platform::Result<std::unique_ptr<ThreadLeituraBase>> TThreadLeitura::Criar(
+    TF_ProducaoAutomatizada& tela, TPassosCaixa passos) {
+    using R = platform::Result<std::unique_ptr<ThreadLeituraBase>>;
+    std::unique_ptr<TThreadLeitura> t(new TThreadLeitura(tela, std::move(passos)));
+    try {
+        t->capturarTela();
+        t->CriaQuerys();
+        if (t->vEsteira_ != kAsuan) {
+            if (!t->VerificarPerifericos()) {
+                return R::failure(QString());
+            }
+        } else {
+            t->PrepararOpc();
+        }
+    } catch (const std::exception& erro) {
+        const QString texto = QString::fromUtf8(erro.what());
+        return R::failure(texto.isEmpty() ? QStringLiteral("Erro desconhecido.") : texto);
+    }
+    return std::unique_ptr<ThreadLeituraBase>(t.release());
+}
+
+void TThreadLeitura::capturarTela() {
+    TF_ProducaoAutomatizada& tela = *tela_;
+    const platform::db::Query& linha = tela.Q_Empresa;
+    idLinhaSelecionada_ = tela.idLinhaSelecionada();
+    codigoEmpresa_ = campoNumero(linha, "CODIGO_EMPRESA");
+    descricaoLinha_ = campoTexto(linha, "DESCRICAO");
+    vEsteira_ = campoTexto(linha, "FORNECEDOR_ESTEIRA_AUTOMAT");
+    caixa_.vImprimiEtiquetaErro = static_cast<int>(campoNumero(linha, "IMPRIME_ETIQUETA_ERRO"));
+    nomeEstacao_ = tela.edtestacao->text();
+    if (tela.Q_Processo.isOpen() && !tela.Q_Processo.isEmpty()) {
+        idProcesso_ = campoNumero(tela.Q_Processo, "ID_PROCESSO");
+        almoxarifadoProcesso_ = campoNumero(tela.Q_Processo, "CODIGO_ALMOXARIFADO");
+    }
+    if (tela.Q_ParametrosProducao.isOpen() && !tela.Q_ParametrosProducao.isEmpty()) {
+        portaImpressora_ = campoTexto(tela.Q_ParametrosProducao, "PORTA_IMPRESSORA_1").trimmed();
+    }
+    if (tela.Q_Parametros.isOpen() && !tela.Q_Parametros.isEmpty()) {
+        vHabilitado_UE = campoNumero(tela.Q_Parametros, "HABILITADO_UE") == 1;
+    }
+}
+
+void TThreadLeitura::CriaQuerys() {
+    auto criadas = ::CriaQuerys(QStringLiteral("Data_Base"));
+    if (!criadas.ok()) {
+        throw std::runtime_error(criadas.error().toStdString());
+    }
+    q_ = std::move(criadas).value();
+}
+
+void TThreadLeitura::LiberaQuerys() {
+    q_.reset();
+}
+
+void TThreadLeitura::LimpaVariaveisLeitura() {
+    tela_->campos.limpar(CamposTroca::RetornoComPortLeitor);
+    LimpaVariaveisCaixa();
+}
+
+void TThreadLeitura::LimpaVariaveisCaixa() {
+    tela_->campos.limpar(CamposTroca::RetornoComPortBalanca);
+    caixa_.limpar();
+}
+
+void TThreadLeitura::setIdioma(double idioma) {
+    idioma_ = idioma;
+}
+
+void TThreadLeitura::EscreveTagEscrita(const QString& valor) {
+    if (vEsteira_ == kAsuan && opc_) {
+        opc_->EscreveTagOPC(ClienteOpc::kSlotEscrita, valor);
+    }
+}
+
+void TThreadLeitura::DesconectarThread() {
+    if (vEsteira_ == kAsuan) {
+        if (opc_) {
+            opc_->Desconectar();
+        }
+    } else if (vEsteira_ == kAplipack) {
+        peripherals::FecharPeriferico(ssClientAutomatizacao.data());
+    } else if (vEsteira_ == kTorfresma) {
+        peripherals::FecharPeriferico(ssServerAutomatizacao.data());
+    } else {
+        pesagem_.pesagemAtiva = false;
+        peripherals::FecharPeriferico(ComPortLeitor.data());
+        peripherals::FecharPeriferico(ComPortBalanca.data());
+        peripherals::FecharPeriferico(ssClientBalanca.data());
+    }
+}
+
+QObject* TThreadLeitura::conexaoBalanca() const {
+    if (parametroPeriferico_.balancaComunicacao == QLatin1String("I")) {
+        return ssClientBalanca.data();
+    }
+    return ComPortBalanca.data();
+}
+
+void TThreadLeitura::aoSolicitarParada() {
+    tela_->campos.despertar();
+}
+
+void TThreadLeitura::run() {
+    if (!falhaPreparacao_.isEmpty()) {
+        // The set-up already recorded its failure; the station goes back to stopped.
+        tela_->vErroThread = true;
+        LimpezaFinal();
+        return;
+    }
+    try {
+        ciclo();
+    } catch (...) {
+        const std::exception_ptr erro = std::current_exception();
+        try {
+            RegistrarFalhaInesperada();
+        } catch (...) {
+            platform::system::handleUnhandledError(std::current_exception());
+        }
+        // The operator learns why the station stopped; the dialog opens on the screen thread.
+        runOnMainThread([erro] { std::rethrow_exception(erro); }, false);
+    }
+    LimpezaFinal();
+}
+
+void TThreadLeitura::ciclo() {
+    Aguardando();
+    FStringAnterior_.clear();
+    while (!paradaSolicitada()) {
+        // The reader's packet is not emptied here: GetValue takes it, so a packet that arrives
+        // while the previous box is still being written is read instead of lost.
+        LimpaVariaveisCaixa();
+        caixa_.FRetorno = GetValue();
+        const bool leu = !caixa_.FRetorno.isEmpty();
+        if (leu) {
+            Sincronizar();
+            if (vEsteira_ == kAsuan || vEsteira_ == kTorfresma) {
+                FStringAnterior_ = caixa_.FRetorno;
+            }
+            // A box whose reading already failed is not validated; it is recorded below.
+            if (caixa_.vERRO.isEmpty()) {
+                if (!passos_.validarERegistrar) {
+                    throw std::runtime_error("A validação das caixas não está disponível.");
+                }
+                caixa_.idioma = idioma_;
+                TContextoValidacao ctx;
+                ctx.vEsteira = vEsteira_;
+                ctx.codigoEmpresa = codigoEmpresa_;
+                ctx.idProcesso = idProcesso_;
+                ctx.codigoAlmoxarifadoProcesso = almoxarifadoProcesso_;
+                ctx.nomeTerminal = nomeEstacao_;
+                ctx.codigoSIF = &tela_->codigoSIF;
+                ctx.gerarNumeroCaixa = passos_.gerarNumeroCaixa;
+                ctx.geraEtiquetaCaixa = [this](TDadosCaixa& caixa, TConsultasLeitura& q,
+                                               const QString& numero) {
+                    if (!passos_.geraEtiquetaCaixa) {
+                        return;
+                    }
+                    const QString erro =
+                        passos_.geraEtiquetaCaixa(caixa, q, numero, portaImpressora_);
+                    if (!erro.isNull()) {
+                        caixa.vERRO = MensagensErro::Texto(9992);
+                        inserirLinhaFalha(caixa.vLinhaProducao, true);
+                    }
+                };
+                ctx.aoRegistrarCaixa = [this](TDadosCaixa&) {
+                    if (vEsteira_ == kTorfresma) {
+                        ResponderControlador(QStringLiteral("200: Transação OK"));
+                    }
+                    Aguardando();
+                    ExecutaBotaoAtualizar();
+                };
+                passos_.validarERegistrar(caixa_, *q_, ctx);
+            }
+        }
+        if (!caixa_.vERRO.isEmpty()) {
+            RegistrarFalha();
+        }
+        if (leu || !caixa_.vERRO.isEmpty()) {
+            emit caixaTratada(caixa_.FRetorno, caixa_.vERRO);
+        }
+    }
+}
+
+void TThreadLeitura::inserirLinhaFalha(int idLinha, bool semPreEtiquetaInexistente) {
+    platform::db::Query& aux = q_->Q_Aux;
+    aux.close();
+    aux.setSql(QStringLiteral(
+        " select korva_pcp.sq_producao_automatica.nextval id_producao_automatica from dual"));
+    aux.open();
+    const double id = aux.field(QStringLiteral("ID_PRODUCAO_AUTOMATICA")).asFloat();
+    aux.close();
+
+    platform::db::Query& ins = q_->Q_InsereProducao_Automatica;
+    ins.close();
+    ins.clearParams();
+    ins.setFloat(QStringLiteral("id_producao_automatica"), id);
+    // A row without a line would not show in the line's grid; the chosen line stands in.
+    const double linha = idLinha != 0 ? idLinha : idLinhaSelecionada_;
+    ins.setFloat(QStringLiteral("id_linha_producao"), linha);
+    ins.setString(QStringLiteral("string_plc"), caixa_.FRetorno);
+    if (caixa_.numero_op.isEmpty()) {
+        ins.setNull(QStringLiteral("id_tabela_pcp"));
+    } else {
+        ins.setString(QStringLiteral("id_tabela_pcp"), caixa_.numero_op);
+    }
+    ins.setString(QStringLiteral("mensagem_erro"), caixa_.vERRO);
+    bool preEtiqueta = !caixa_.FNumeroCaixa.isEmpty();
+    if (semPreEtiquetaInexistente && caixa_.vERRO == MensagensErro::Texto(4)) {
+        preEtiqueta = false;  // the pre-label does not exist
+    }
+    bool numero = false;
+    const double idPre = caixa_.FNumeroCaixa.trimmed().toDouble(&numero);
+    if (preEtiqueta && numero) {
+        ins.setFloat(QStringLiteral("id_pre_etiqueta"), idPre);
+    } else {
+        ins.setNull(QStringLiteral("id_pre_etiqueta"));
+    }
+    if (caixa_.vIdLoteEntrada > 0) {
+        ins.setFloat(QStringLiteral("id_lote_entrada"), caixa_.vIdLoteEntrada);
+    } else {
+        ins.setNull(QStringLiteral("id_lote_entrada"));
+    }
+    if (!caixa_.data_producao.isNull()) {
+        ins.setDate(QStringLiteral("data_producao"), caixa_.data_producao.asDate());
+    } else {
+        ins.setNull(QStringLiteral("data_producao"));
+    }
+    ins.execute();
+    ultimaLinhaFalha_ = id;
+}
+
+void TThreadLeitura::RegistrarFalha() {
+    if (vEsteira_ == kAsuan || vEsteira_ == kTorfresma) {
+        FStringAnterior_ = caixa_.FRetorno;
+    }
+    inserirLinhaFalha(caixa_.vLinhaProducao, true);
+    if (caixa_.vImprimiEtiquetaErro == 1 && passos_.impressaoErro) {
+        double idLayout = 0;
+        if (q_->Q_LinhaProducao.isOpen() && !q_->Q_LinhaProducao.isEmpty()) {
+            idLayout = campoNumero(q_->Q_LinhaProducao, "ID_LAYOUT_PRE_ETQ_ERRO");
+        }
+        passos_.impressaoErro(platform::db::plainNumber(ultimaLinhaFalha_), caixa_.idioma_padrao,
+                              portaImpressora_, idLayout);
+    }
+    if (vEsteira_ == kTorfresma) {
+        ResponderControlador(QStringLiteral("400: ") + caixa_.vERRO);
+    }
+    Aguardando();
+    ExecutaBotaoAtualizar();
+}
+
+void TThreadLeitura::RegistrarFalhaInesperada() {
+    tela_->vErroThread = true;
+    if (q_) {
+        inserirLinhaFalha(caixa_.vLinhaProducao, false);
+    }
+    ExecutaBotaoAtualizar();
+}
+
+void TThreadLeitura::RegistrarErroPreparacao(const QString& erro, double idLinha) {
+    falhaPreparacao_ = erro;
+    caixa_.vERRO = erro;
+    tela_->vErroThread = true;
+    inserirLinhaFalha(static_cast<int>(idLinha), false);
+}
+
+void TThreadLeitura::ResponderControlador(const QString& resposta) {
+    QPointer<QTcpServer> servidor = ssServerAutomatizacao;
+    bool enviado = false;
+    const bool executado = runOnMainThread(
+        [servidor, resposta, &enviado] {
+            if (!servidor) {
+                return;
+            }
+            for (QTcpSocket* cliente : servidor->findChildren<QTcpSocket*>()) {
+                if (cliente->state() == QAbstractSocket::ConnectedState) {
+                    cliente->write(resposta.toLatin1());
+                    cliente->flush();
+                    enviado = true;
+                    return;
+                }
+            }
+        },
+        true, [this] { return paradaSolicitada(); });
+    if (executado && !enviado) {
+        throw std::runtime_error(
+            "Não há controlador da esteira conectado para receber a resposta: " +
+            resposta.toStdString());
+    }
+}
+
+void TThreadLeitura::Aguardando() {
+    QString texto;
+    if (vEsteira_ == kAplipack) {
+        texto = QStringLiteral("ERP Disponível - Aguardando Retorno Server Aplipack...");
+    } else if (vEsteira_ == kAsuan) {
+        texto = QStringLiteral("ERP Disponível - Aguardando Retorno...");
+    } else {
+        texto = QStringLiteral("ERP Disponível - Aguardando...");
+    }
+    QPointer<TF_ProducaoAutomatizada> tela = tela_;
+    std::shared_ptr<ClienteOpc> opc = vEsteira_ == kAsuan ? opc_ : nullptr;
+    QMetaObject::invokeMethod(
+        tela_,
+        [tela, texto, opc] {
+            platform::system::atBoundary([&] {
+                tela->mostrarStatus(texto);
+                if (opc) {
+                    opc->EscreveTagOPC(ClienteOpc::kSlotEscrita, QStringLiteral("1"));
+                }
+            });
+        },
+        Qt::QueuedConnection);
+}
+
+void TThreadLeitura::Sincronizar() {
+    QString texto;
+    if (vEsteira_ == kAplipack) {
+        texto = QStringLiteral("Executando Processo...");
+    } else if (vEsteira_ == kAsuan) {
+        texto = QStringLiteral("Processando Retorno...");
+    } else {
+        texto = QStringLiteral("Lendo Peso...");
+    }
+    QPointer<TF_ProducaoAutomatizada> tela = tela_;
+    std::shared_ptr<ClienteOpc> opc = vEsteira_ == kAsuan ? opc_ : nullptr;
+    QMetaObject::invokeMethod(
+        tela_,
+        [tela, texto, opc] {
+            platform::system::atBoundary([&] {
+                tela->mostrarStatus(texto);
+                if (opc) {
+                    opc->EscreveTagOPC(ClienteOpc::kSlotEscrita, QStringLiteral("0"));
+                    opc->EscreveTagOPC(ClienteOpc::kSlotIdentificador, QStringLiteral("0"));
+                }
+            });
+        },
+        Qt::QueuedConnection);
+}
+
+void TThreadLeitura::ExecutaBotaoAtualizar() {
+    QPointer<TF_ProducaoAutomatizada> tela = tela_;
+    QMetaObject::invokeMethod(
+        tela_, [tela] { platform::system::atBoundary([&] { tela->btnatualizarClick(); }); },
+        Qt::QueuedConnection);
+}
+
+void TThreadLeitura::LimparBuffersSeriais() {
+    QPointer<platform::serial::SerialPort> leitor = ComPortLeitor;
+    QPointer<QObject> balanca = ComPortBalanca;
+    QMetaObject::invokeMethod(
+        tela_,
+        [leitor, balanca] {
+            if (leitor && leitor->isOpen()) {
+                leitor->clear(QSerialPort::AllDirections);
+            }
+            if (auto* porta = qobject_cast<QSerialPort*>(balanca.data());
+                porta != nullptr && porta->isOpen()) {
+                porta->clear(QSerialPort::AllDirections);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void TThreadLeitura::LimpezaFinal() {
+    pesagem_.pesagemAtiva = false;
+    // The components live on the screen thread and are closed there.
+    QList<QPointer<QObject>> fechar = {ComPortLeitor.data(), ComPortBalanca.data(),
+                                       ssClientBalanca.data(), ssClientAutomatizacao.data(),
+                                       ssServerAutomatizacao.data()};
+    QMetaObject::invokeMethod(
+        tela_,
+        [fechar] {
+            for (const QPointer<QObject>& componente : fechar) {
+                if (componente) {
+                    peripherals::FecharPeriferico(componente.data());
+                }
+            }
+        },
+        Qt::QueuedConnection);
+    LiberaQuerys();
+    if (!paradaSolicitada()) {
+        solicitarParada();
+    }
+}
+
+void usarThreadLeituraReal(TPassosCaixa passos) {
+    definirFabricaThreadLeitura([passos = std::move(passos)](TF_ProducaoAutomatizada& tela) {
+        return TThreadLeitura::Criar(tela, passos);
+    });
+}

@@ -1,0 +1,196 @@
+#pragma once
+
+#include "peripherals/Balanca.h"
+#include "peripherals/DescobertaPerifericos.h"
+#include "peripherals/ParametrizacaoPeriferico.h"
+#include "peripherals/Pesagem.h"
+#include "platform/Result.h"
+#include "station/ConsultasLeitura.h"
+#include "station/DadosCaixa.h"
+#include "station/ThreadLeituraBase.h"
+#include "station/ThreadLeituraOpc.h"
+
+#include "platform/serial/PacketFramer.h"
+#include "platform/serial/SerialPort.h"
+
+#include <QPointer>
+#include <QString>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class TF_ProducaoAutomatizada;
+struct TContextoValidacao;
+
+// The steps of a box that belong to other parts of the station: validating and registering a
+// box, and printing a failed box's error label. The reading thread calls them; the module
+// fills them with the station's own (PassosCaixaPadrao), tests may put others in.
+struct TPassosCaixa {
+    // Validates and registers the box in `caixa.FRetorno`; leaves a rejection in vERRO and
+    // raises on an unexpected failure. `ctx` carries the screen's values and the hooks for the
+    // box number, the label job and the success tail.
+    std::function<void(TDadosCaixa& caixa, TConsultasLeitura& q, TContextoValidacao& ctx)>
+        validarERegistrar;
+    // The box number of a box about to be booked (empty text when none can be made).
+    std::function<QString(const TDadosCaixa& caixa)> gerarNumeroCaixa;
+    // The label job of a registered box; an error text when it failed.
+    std::function<QString(const TDadosCaixa& caixa, TConsultasLeitura& q, const QString& numero,
+                          const QString& portaImpressora)>
+        geraEtiquetaCaixa;
+    // The error label of a failed box (row id, language, printer port, the line's error layout).
+    std::function<bool(const QString& numero, double idioma, const QString& porta, double idLayout)>
+        impressaoErro;
+};
+
+// The reading thread of the station: created on the screen thread when the operator starts the
+// station, it prepares its own statements and the connection to the line's controller or to
+// the reader and scale, then reads, validates and registers one box after another until it is
+// asked to stop. It changes the screen only through calls queued to the screen thread; the
+// screen's peripheral components hand it their texts through the exchange fields.
+class TThreadLeitura : public ThreadLeituraBase {
+    Q_OBJECT
+
+public:
+    // Builds a thread for the screen's chosen line (Create): the statement copies, then the
+    // peripherals or the controller link. A start abandoned after a warning gives an empty
+    // error; a set-up failure of the controller link gives a thread that records it and ends
+    // at once, leaving the screen stopped.
+    static platform::Result<std::unique_ptr<ThreadLeituraBase>> Criar(TF_ProducaoAutomatizada& tela,
+                                                                      TPassosCaixa passos);
+    ~TThreadLeitura() override;
+
+    QString vEsteira() const override { return vEsteira_; }
+    void LimpaVariaveisLeitura() override;
+    void setIdioma(double idioma) override;
+    void EscreveTagEscrita(const QString& valor) override;
+    void DesconectarThread() override;
+
+    // The next box reading in the common reading format; empty when none (then vERRO may hold
+    // the controller's error) or when a stop was requested. Runs on the reading thread.
+    QString GetValue();
+    // `texto` left-padded with "0" to `largura` characters; a longer text is kept as it is.
+    static QString CompletaZerosEsquerda(const QString& texto, int largura);
+
+    // What the thread holds, for the screen and for tests.
+    const TDadosCaixa& caixa() const { return caixa_; }
+    const QString& FStringAnterior() const { return FStringAnterior_; }
+    bool preparacaoFalhou() const { return !falhaPreparacao_.isEmpty(); }
+    QTcpServer* servidorAutomatizacao() const { return ssServerAutomatizacao; }
+    QTcpSocket* clienteAutomatizacao() const { return ssClientAutomatizacao; }
+    QObject* conexaoBalanca() const;
+    platform::serial::SerialPort* portaLeitor() const { return ComPortLeitor; }
+    const peripherals::ListaBalancas& FListaDeBalanca() const { return FListaDeBalanca_; }
+    const peripherals::TParametrizacaoPeriferico& parametroPeriferico() const {
+        return parametroPeriferico_;
+    }
+    const peripherals::TBalanca& objBalanca() const { return objBalanca_; }
+
+signals:
+    // A box's reading has been handled: registered, rejected with a row, or (empty) nothing.
+    void caixaTratada(const QString& leitura, const QString& erro);
+
+protected:
+    // Execute: the cycle, its error trap and its clean-up.
+    void run() override;
+    void aoSolicitarParada() override;
+
+private:
+    TThreadLeitura(TF_ProducaoAutomatizada& tela, TPassosCaixa passos);
+
+    // Creation steps, on the screen thread.
+    void capturarTela();
+    void CriaQuerys();
+    void LiberaQuerys();
+    // Returns false when the start was abandoned after a warning.
+    bool VerificarPerifericos();
+    void CriarComponentesLeitorBalanca();
+    void CriaListaBalanca();
+    void SetarConfiguracaoBalanca();
+    void SetarConfiguracaoLeitor();
+    void ConectarClienteAutomatizacao(const QString& host, int porta);
+    void ConectarServidorAutomatizacao(int porta);
+    void PrepararOpc();
+
+    // Cycle steps, on the reading thread.
+    void ciclo();
+    // Clears the box values and the scale's packet at the start of a cycle.
+    void LimpaVariaveisCaixa();
+    void RegistrarFalha();
+    void RegistrarFalhaInesperada();
+    void inserirLinhaFalha(int idLinha, bool preEtiquetaSemErro0004);
+    void RegistrarErroPreparacao(const QString& erro, double idLinha);
+    void ResponderControlador(const QString& resposta);
+    void Aguardando();
+    void Sincronizar();
+    void ExecutaBotaoAtualizar();
+    void LimparBuffersSeriais();
+    void LimpezaFinal();
+
+    // GetValue by supplier.
+    QString GetValueAsuan();
+    QString GetValueAplipack();
+    QString GetValueTorfresma();
+    QString GetValueSerial();
+    // Looks the pre-label up by id or alphanumeric code on Q_Aux and its line on
+    // Q_LinhaProducao; sets vERRO when either is missing. Returns the pre-label's id.
+    QString BuscarPreEtiqueta(bool porCodigoAlfa, const QString& chave);
+    bool AguardarPeso(QString& identificador);
+
+    TF_ProducaoAutomatizada* tela_;
+    TPassosCaixa passos_;
+    QString vEsteira_;
+    TDadosCaixa caixa_;
+    std::unique_ptr<TConsultasLeitura> q_;
+    QString FStringAnterior_;
+    std::atomic<double> idioma_{0};
+    // Set when preparing the controller link failed; the run then only ends.
+    QString falhaPreparacao_;
+    // The id of the last failure row written (the number of its error label).
+    double ultimaLinhaFalha_ = 0;
+    // The last controller read failure recorded; the same failure again writes no new row
+    // until a read succeeds, so a controller that has gone does not flood the table.
+    QString ultimaFalhaLeituraOpc_;
+
+    // The screen's values the thread needs, read once on the screen thread.
+    double idLinhaSelecionada_ = 0;
+    double codigoEmpresa_ = 0;
+    QString descricaoLinha_;
+    QString nomeEstacao_;
+    double idProcesso_ = 0;
+    double almoxarifadoProcesso_ = 0;
+    QString portaImpressora_;
+    double idLayoutPreEtqErro_ = 0;
+    int vLimite_ = 0;
+    bool vHabilitado_UE = false;
+    bool parametrizado = false;
+
+    // Components made by the thread, owned by the screen and used on the screen thread only.
+    QPointer<platform::serial::SerialPort> ComPortLeitor;
+    QPointer<platform::serial::PacketFramer> DataPacketLeitor;
+    QPointer<QObject> ComPortBalanca;
+    QPointer<platform::serial::PacketFramer> DataPacketBalanca;
+    QPointer<QTcpSocket> ssClientBalanca;
+    QPointer<QTcpSocket> ssClientAutomatizacao;
+    QPointer<QTcpServer> ssServerAutomatizacao;
+    peripherals::ListaBalancas FListaDeBalanca_;
+    bool listaCriada_ = false;
+    QList<QPointer<QObject>> componentes_;
+
+    peripherals::TParametrizacaoPeriferico parametroPeriferico_;
+    peripherals::TBalanca objBalanca_;
+    peripherals::Pesagem pesagem_{objBalanca_, parametroPeriferico_};
+
+    // The controller link of an "Asuan" line, shared with the calls queued to the screen.
+    std::shared_ptr<ClienteOpc> opc_;
+};
+
+// The steps the module gives every reading thread: the station's validation, box numbering,
+// label job and error label.
+TPassosCaixa PassosCaixaPadrao();
+
+// Makes the screen's start create reading threads with these steps (the module does this with
+// PassosCaixaPadrao when it starts).
+void usarThreadLeituraReal(TPassosCaixa passos);

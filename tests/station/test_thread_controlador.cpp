@@ -1,0 +1,113 @@
+// The reading thread on the lines whose controller speaks TCP: the packing controller that the
+// station connects to ("Aplipack") and the conveyor controller that connects to the station
+// and gets an answer per box ("Torfresma"), each played by its simulator.
+
+#include "sim/ConveyorSimulator.h"
+#include "sim/PackerSimulator.h"
+#include "station/MensagensErro.h"
+#include "tests/station/ThreadFixture.h"
+
+#include <QTcpServer>
+
+namespace {
+
+constexpr double kLinhaTorfresma = 3;
+
+quint16 portaLivre() {
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    return s.serverPort();
+}
+
+using ThreadAplipack = ThreadTeste;
+using ThreadTorfresma = ThreadTeste;
+
+TEST_F(ThreadAplipack, TextoRepetidoETomadoUmaVezNoLeidoDaUmErroEOPesoViraGramas) {
+    auto p = sim::PackerSimulator::start();
+    ASSERT_TRUE(p.ok()) << p.error().toStdString();
+    auto& packer = *p.value();
+    executar(QStringLiteral("update korva_pcp.linha_producao set port_automatizacao = %1 "
+                            "where id_linha_producao = 2")
+                 .arg(packer.port()));
+    TF_ProducaoAutomatizada& tela = abrirComLinha(kLinhaAplipack);
+    tela.btnInicioClick();
+    ASSERT_TRUE(packer.waitForClients(1, 3000));
+    EXPECT_TRUE(avisos().isEmpty()) << avisos().join(u'|').toStdString();
+
+    ASSERT_TRUE(packer.feedBox(QStringLiteral("P200005"), 1234, 12, 12.34).ok());
+    ASSERT_TRUE(packer.feedBox(QStringLiteral("P200005"), 1234, 12, 12.34).ok());
+    packer.feedNoRead();
+    packer.feedNoRead();
+    ASSERT_TRUE(packer.feedBox(QStringLiteral("P200006"), 1234, 5, 5.2).ok());
+    ASSERT_TRUE(teste_estacao::aguardarAte([&] { return leituras().size() >= 2; }));
+
+    EXPECT_EQ(leituras(), (QStringList{QStringLiteral("0000012340000200005R1012%12340g"),
+                                       QStringLiteral("0000012340000200006R1005%5200g")}));
+    EXPECT_EQ(mensagensNovas(), QStringList{MensagensErro::Texto(23)});
+    EXPECT_TRUE(teste_estacao::aguardarAte([&] {
+        return tela.edtprogresso->text() ==
+               QStringLiteral("ERP Disponível - Aguardando Retorno Server Aplipack...");
+    }));
+}
+
+TEST_F(ThreadAplipack, CodigoDesconhecidoOuPesoQueNaoENumero) {
+    auto p = sim::PackerSimulator::start();
+    ASSERT_TRUE(p.ok());
+    auto& packer = *p.value();
+    executar(QStringLiteral("update korva_pcp.linha_producao set port_automatizacao = %1 "
+                            "where id_linha_producao = 2")
+                 .arg(packer.port()));
+    TF_ProducaoAutomatizada& tela = abrirComLinha(kLinhaAplipack);
+    tela.btnInicioClick();
+    ASSERT_TRUE(packer.waitForClients(1, 3000));
+
+    ASSERT_TRUE(packer.feedBox(QStringLiteral("ZZZZZZZ"), 1234, 12, 12.34).ok());
+    ASSERT_TRUE(aguardarMensagens(1));
+    EXPECT_EQ(mensagensNovas(), QStringList{MensagensErro::Texto(4)});
+
+    // A weight that is no number ends the cycle with one row and leaves the station stopped.
+    packer.feedText(QStringLiteral("01P200005;001234012;AB.CD"));
+    ASSERT_TRUE(aguardarMensagens(2));
+    EXPECT_TRUE(teste_estacao::aguardarAte([&] { return !tela.emExecucao(); }));
+    EXPECT_EQ(tela.edtprogresso->text(), QStringLiteral("Parado"));
+    EXPECT_EQ(mensagensNovas().size(), 2);
+    EXPECT_TRUE(leituras().isEmpty());
+}
+
+TEST_F(ThreadTorfresma, RespondeCadaCaixaIgnoraRepeticaoEInformaErroDoControlador) {
+    const quint16 porta = portaLivre();
+    executar(QStringLiteral("update korva_pcp.linha_producao set port_automatizacao = %1 "
+                            "where id_linha_producao = 3")
+                 .arg(porta));
+    TF_ProducaoAutomatizada& tela = abrirComLinha(kLinhaTorfresma);
+    tela.btnInicioClick();
+    ASSERT_TRUE(tela.emExecucao());
+    auto c = sim::ConveyorSimulator::connect(QStringLiteral("127.0.0.1"), porta);
+    ASSERT_TRUE(c.ok()) << c.error().toStdString();
+    auto& esteira = *c.value();
+
+    const QString a = QStringLiteral("0000012340000300005R1012%12500g");
+    const QString b = QStringLiteral("0000012340000300006R1010%9800g");
+    ASSERT_TRUE(esteira.send(a));
+    ASSERT_TRUE(teste_estacao::aguardarAte([&] { return esteira.answers().size() >= 1; }));
+    // The same text again is no box and gets no answer; the next one does.
+    ASSERT_TRUE(esteira.send(a));
+    ASSERT_TRUE(esteira.waitForSent(2, 2000));
+    // Nothing is due for it; the station gets a moment in which it could wrongly answer.
+    teste_estacao::aguardarAte([] { return false; }, 150);
+    ASSERT_TRUE(esteira.send(b));
+    ASSERT_TRUE(teste_estacao::aguardarAte([&] { return esteira.answers().size() >= 2; }));
+    EXPECT_EQ(leituras(), (QStringList{a, b}));
+
+    ASSERT_TRUE(esteira.send(QStringLiteral("xxERRO2xx")));
+    ASSERT_TRUE(teste_estacao::aguardarAte([&] { return esteira.answers().size() >= 3; }));
+    const QString e25 = MensagensErro::Texto(25);
+    EXPECT_EQ(esteira.answers(),
+              (QStringList{QStringLiteral("200: Transação OK"), QStringLiteral("200: Transação OK"),
+                           QStringLiteral("400: ") + e25}));
+    EXPECT_EQ(mensagensNovas(), QStringList{e25});
+    EXPECT_EQ(leituras().size(), 2);
+    EXPECT_TRUE(tela.emExecucao());
+}
+
+}  // namespace
