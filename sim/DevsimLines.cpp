@@ -38,13 +38,13 @@ int runPlc(const QStringList& args) {
         QStringLiteral("4840"), QStringLiteral("TCP port on 127.0.0.1 (0 picks a free one)."));
     const QCommandLineOption ident(QStringLiteral("ident-tag"),
                                    QStringLiteral("Name of the identifier tag."),
-                                   QStringLiteral("name"), QStringLiteral("PLC.Ident"));
+                                   QStringLiteral("name"), QStringLiteral("Esteira.Identificador"));
     const QCommandLineOption write(QStringLiteral("write-tag"),
                                    QStringLiteral("Name of the write tag."), QStringLiteral("name"),
-                                   QStringLiteral("PLC.Write"));
+                                   QStringLiteral("Esteira.Pronto"));
     const QCommandLineOption read(QStringLiteral("read-tag"),
                                   QStringLiteral("Base name of the data tags (NAME[0], ...)."),
-                                  QStringLiteral("name"), QStringLiteral("PLC.Read"));
+                                  QStringLiteral("name"), QStringLiteral("Esteira.Dados"));
     const QCommandLineOption dataTags(QStringLiteral("data-tags"),
                                       QStringLiteral("Number of data tags."), QStringLiteral("n"),
                                       QStringLiteral("32"));

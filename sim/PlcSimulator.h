@@ -23,9 +23,10 @@ struct PlcOptions {
     // station writes "1" when it is ready and "0" after a reading) and the data tags
     // readTag + "[" + index + "]", each holding the character code of one position of the
     // reading, empty past its end.
-    QString identifierTag = QStringLiteral("PLC.Ident");
-    QString writeTag = QStringLiteral("PLC.Write");
-    QString readTag = QStringLiteral("PLC.Read");
+    // The names default to those of the demo plant's "Asuan" line.
+    QString identifierTag = QStringLiteral("Esteira.Identificador");
+    QString writeTag = QStringLiteral("Esteira.Pronto");
+    QString readTag = QStringLiteral("Esteira.Dados");
     int dataTags = 32;
     // A box is shown only while the write tag holds "1" (the station is ready). Off, a box is
     // shown as soon as the previous one was taken.
@@ -43,7 +44,7 @@ struct PlcEvent {
     QString tag;
     QString value;
     bool operator==(const PlcEvent&) const = default;
-    // "wrote PLC.Write = 1", "presented <reading>", "taken <reading>".
+    // "wrote Esteira.Pronto = 1", "presented <reading>", "taken <reading>".
     QString describe() const;
 };
 
@@ -62,7 +63,7 @@ public:
     // The server name the station's tag server parameter takes: "127.0.0.1:<port>".
     QString serverName() const;
     const PlcOptions& options() const { return options_; }
-    // The data tag of an index: "PLC.Read[3]".
+    // The data tag of an index: "Esteira.Dados[3]".
     QString dataTag(int index) const;
 
     // Queues a reading (8-bit text, at most as many characters as data tags) to be put on the

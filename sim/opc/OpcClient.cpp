@@ -7,9 +7,11 @@
 //   - "host:port" connects there, for example "127.0.0.1:4840";
 //   - a bare port number connects to that port on the machine named, or on 127.0.0.1 when the
 //     machine name is empty;
-//   - any other name (the name a real OPC server is registered under) is looked up in the
-//     environment variable KORVA_OPC_ENDPOINT, which holds "host:port" or a port; without it
-//     the connection fails and ConnectOPC returns -1.
+//   - any other name (the name a real OPC server is registered under, such as the demo
+//     plant's "Korva.SimuladorPLC.1") goes to the environment variable KORVA_OPC_ENDPOINT,
+//     which holds "host:port" or a port; without it, to 127.0.0.1:4840, the port "devsim plc"
+//     listens on unless told otherwise.
+// A name that resolves to nothing, or a PLC that does not answer, makes ConnectOPC return -1.
 //
 // Results. ConnectOPC returns a handle from 1 up, -1 on failure. AddOPCGroup and AddOPCItem
 // return a handle from 1 up, 0 on failure (unknown connection, group or tag). The other
@@ -63,11 +65,14 @@ std::optional<Endpoint> splitEndpoint(const std::string& text, const std::string
         return !s.empty() && s.size() <= 5 &&
                std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
     };
-    if (allDigits(text)) {
+    const auto validPort = [&](const std::string& s) {
+        return allDigits(s) && std::stoi(s) >= 1 && std::stoi(s) <= 65535;
+    };
+    if (validPort(text)) {
         return Endpoint{machine.empty() ? "127.0.0.1" : machine, text};
     }
     const auto colon = text.rfind(':');
-    if (colon != std::string::npos && colon > 0 && allDigits(text.substr(colon + 1))) {
+    if (colon != std::string::npos && colon > 0 && validPort(text.substr(colon + 1))) {
         return Endpoint{text.substr(0, colon), text.substr(colon + 1)};
     }
     return std::nullopt;
@@ -81,7 +86,7 @@ std::optional<Endpoint> resolveEndpoint(const std::string& server, const std::st
     if (mapped != nullptr) {
         return splitEndpoint(mapped, machine);
     }
-    return std::nullopt;
+    return Endpoint{machine.empty() ? "127.0.0.1" : machine, "4840"};
 }
 
 int openSocket(const Endpoint& endpoint) {

@@ -144,10 +144,10 @@ TEST(DevsimCommands, PlcTakesBoxesFromInputAndPrintsTheHandshake) {
     QTcpSocket station;
     station.connectToHost(QStringLiteral("127.0.0.1"), server.section(u':', 1).toUShort());
     ASSERT_TRUE(station.waitForConnected(3000));
-    send(station, "WRITE\tPLC.Write\tS\t1\n");
+    send(station, "WRITE\tEsteira.Pronto\tS\t1\n");
     EXPECT_EQ(plc.lineStartingWith(QStringLiteral("presented")),
               QStringLiteral("presented ") + reading);
-    send(station, "READ\tPLC.Read[0]\nWRITE\tPLC.Ident\tS\t0\n");
+    send(station, "READ\tEsteira.Dados[0]\nWRITE\tEsteira.Identificador\tS\t0\n");
     EXPECT_EQ(readBytes(station, 14), QByteArray("OK\nOK\tI\t48\nOK\n"));
     EXPECT_EQ(plc.lineStartingWith(QStringLiteral("taken")), QStringLiteral("taken ") + reading);
     // The input ended long ago; the PLC still serves until it is stopped.

@@ -97,11 +97,11 @@ struct Station {
         int32_t rate = 0;
         float band = 0;
         group = opc.addGroup(connection, "", &rate, &band);
-        writeItem = opc.addItem(connection, group, "PLC.Write");
-        identItem = opc.addItem(connection, group, "PLC.Ident");
+        writeItem = opc.addItem(connection, group, "Esteira.Pronto");
+        identItem = opc.addItem(connection, group, "Esteira.Identificador");
         for (int i = 0; i < 32; ++i) {
-            data.push_back(
-                opc.addItem(connection, group, ("PLC.Read[" + std::to_string(i) + "]").c_str()));
+            data.push_back(opc.addItem(connection, group,
+                                       ("Esteira.Dados[" + std::to_string(i) + "]").c_str()));
         }
     }
     ~Station() { opc.disconnect(connection); }
@@ -140,16 +140,16 @@ TEST_F(PlcLibrary, BrowsesAndRegistersTheTags) {
     EXPECT_EQ(opc.count(s.connection), 34);
     char name[100];
     ASSERT_EQ(opc.name(s.connection, 33, name, sizeof name), 1);
-    EXPECT_STREQ(name, "PLC.Read[31]");
+    EXPECT_STREQ(name, "Esteira.Dados[31]");
     char small[5];
     ASSERT_EQ(opc.name(s.connection, 0, small, sizeof small), 1);
-    EXPECT_STREQ(small, "PLC.");
+    EXPECT_STREQ(small, "Este");
     EXPECT_EQ(opc.name(s.connection, 34, name, sizeof name), 0);
     EXPECT_GT(s.writeItem, 0);
     EXPECT_GT(s.identItem, 0);
     EXPECT_TRUE(std::all_of(s.data.begin(), s.data.end(), [](int32_t h) { return h > 0; }));
-    EXPECT_EQ(opc.addItem(s.connection, s.group, "PLC.Read[32]"), 0);
-    EXPECT_EQ(opc.addItem(s.connection, s.group + 1, "PLC.Write"), 0);
+    EXPECT_EQ(opc.addItem(s.connection, s.group, "Esteira.Dados[32]"), 0);
+    EXPECT_EQ(opc.addItem(s.connection, s.group + 1, "Esteira.Pronto"), 0);
     EXPECT_EQ(opc.readText(s.connection, s.group, s.identItem), "0");
     EXPECT_EQ(opc.readText(s.connection, s.group, s.data[0]), "");
 }
@@ -176,13 +176,15 @@ TEST_F(PlcLibrary, HandshakeOfOneBoxAcrossTwoThreads) {
     screen.join();
     EXPECT_EQ(plc->taken(), QStringList{QString::fromLatin1(kReading)});
     const QList<PlcEvent> expected{
-        {PlcEvent::Kind::Written, QStringLiteral("PLC.Write"), QStringLiteral("1")},
-        {PlcEvent::Kind::Presented, QStringLiteral("PLC.Ident"), QString::fromLatin1(kReading)},
-        {PlcEvent::Kind::Written, QStringLiteral("PLC.Write"), QStringLiteral("0")},
-        {PlcEvent::Kind::Written, QStringLiteral("PLC.Ident"), QStringLiteral("0")},
-        {PlcEvent::Kind::Taken, QStringLiteral("PLC.Ident"), QString::fromLatin1(kReading)}};
+        {PlcEvent::Kind::Written, QStringLiteral("Esteira.Pronto"), QStringLiteral("1")},
+        {PlcEvent::Kind::Presented, QStringLiteral("Esteira.Identificador"),
+         QString::fromLatin1(kReading)},
+        {PlcEvent::Kind::Written, QStringLiteral("Esteira.Pronto"), QStringLiteral("0")},
+        {PlcEvent::Kind::Written, QStringLiteral("Esteira.Identificador"), QStringLiteral("0")},
+        {PlcEvent::Kind::Taken, QStringLiteral("Esteira.Identificador"),
+         QString::fromLatin1(kReading)}};
     EXPECT_EQ(plc->events(), expected);
-    EXPECT_EQ(plc->value(QStringLiteral("PLC.Ident")), QStringLiteral("0"));
+    EXPECT_EQ(plc->value(QStringLiteral("Esteira.Identificador")), QStringLiteral("0"));
 }
 
 TEST_F(PlcLibrary, ShortReadingLeavesTheRestEmptyAndNextBoxWaitsForReady) {
@@ -262,15 +264,27 @@ TEST_F(PlcLibrary, ServerNamesAndConnectionFailures) {
     c = opc.connect("127.0.0.1", port.constData(), -1);
     EXPECT_GT(c, 0);
     opc.disconnect(c);
-    ::unsetenv("KORVA_OPC_ENDPOINT");
+    ::setenv("KORVA_OPC_ENDPOINT", "127.0.0.1:1", 1);
+    EXPECT_EQ(opc.connect("", "Vendor.OPC.Server.1", -1), -1);
+    ::setenv("KORVA_OPC_ENDPOINT", "no port", 1);
     EXPECT_EQ(opc.connect("", "Vendor.OPC.Server.1", -1), -1);
     ::setenv("KORVA_OPC_ENDPOINT", ("127.0.0.1:" + port).constData(), 1);
     c = opc.connect("", "Vendor.OPC.Server.1", -1);
     ::unsetenv("KORVA_OPC_ENDPOINT");
     EXPECT_GT(c, 0);
     opc.disconnect(c);
-    EXPECT_EQ(opc.connect(nullptr, nullptr, -1), -1);
     EXPECT_EQ(opc.connect("", "127.0.0.1:1", -1), -1);
+    EXPECT_EQ(opc.connect("", "127.0.0.1:99999", -1), -1);
+
+    // Without a mapping a registered name goes to devsim plc's own port on this computer.
+    auto standard = PlcSimulator::start({}, 4840);
+    if (!standard.ok()) {
+        GTEST_SKIP() << "port 4840 is taken: " << standard.error().toStdString();
+    }
+    c = opc.connect(nullptr, "Korva.SimuladorPLC.1", -1);
+    EXPECT_GT(c, 0);
+    EXPECT_EQ(opc.count(c), 34);
+    opc.disconnect(c);
 }
 
 TEST_F(PlcLibrary, FindsThePlcAgainAfterItRestarted) {
@@ -309,7 +323,8 @@ TEST(PlcSimulatorProtocol, AnswersBadRequestsAndDropsEndlessLines) {
     QTcpSocket socket;
     socket.connectToHost(QStringLiteral("127.0.0.1"), plc.value()->port());
     ASSERT_TRUE(socket.waitForConnected(2000));
-    socket.write("HELLO\nREAD\tnope\nWRITE\tPLC.Write\tX\t1\nNAME\t-1\nbad\\q\nREAD\tPLC.Write\n");
+    socket.write(
+        "HELLO\nREAD\tnope\nWRITE\tEsteira.Pronto\tX\t1\nNAME\t-1\nbad\\q\nREAD\tEsteira.Pronto\n");
     QByteArray answers;
     while (answers.count('\n') < 6 && socket.waitForReadyRead(2000)) {
         answers += socket.readAll();
