@@ -117,8 +117,9 @@ int runPacker(const QStringList& args) {
         "\"noread\" for a box the packer could not read (\"NO LEIDO\"), or any other text, sent\n"
         "as it stands. --control-port takes the same lines over TCP."));
     parser.addHelpOption();
+    // The demo plant's "Aplipack" line connects to port 9101.
     const QCommandLineOption port = portOption(
-        QStringLiteral("0"), QStringLiteral("TCP port on 127.0.0.1 (0 picks a free one)."));
+        QStringLiteral("9101"), QStringLiteral("TCP port on 127.0.0.1 (0 picks a free one)."));
     const QCommandLineOption gap(QStringLiteral("gap-ms"),
                                  QStringLiteral("Least pause between two texts."),
                                  QStringLiteral("ms"), QStringLiteral("100"));
@@ -193,8 +194,9 @@ int runConveyor(const QStringList& args) {
     parser.addHelpOption();
     const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("The station's host."),
                                   QStringLiteral("host"), QStringLiteral("127.0.0.1"));
+    // The demo plant's "Torfresma" line listens on port 9102.
     const QCommandLineOption port =
-        portOption(QString(), QStringLiteral("The station's server port (required)."));
+        portOption(QStringLiteral("9102"), QStringLiteral("The station's server port."));
     const QCommandLineOption terminator(QStringLiteral("terminator"),
                                         QStringLiteral("Sent after each text (\\r \\n \\xNN)."),
                                         QStringLiteral("text"), QString());

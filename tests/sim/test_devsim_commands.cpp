@@ -104,7 +104,7 @@ TEST(DevsimCommands, RefusesNonsenseValuesWithAClearMessage) {
         {{"reader", "--pre-labels", "12a"}, "a pre-label id must be a whole number"},
         {{"plc", "--data-tags", "0"}, "--data-tags must be a whole number from 1 to 1000"},
         {{"packer", "--gap-ms", "-1"}, "--gap-ms must be a whole number from 0"},
-        {{"conveyor"}, "--port must be a whole number from 1 to 65535"},
+        {{"conveyor", "--port", "0"}, "--port must be a whole number from 1 to 65535"},
         {{"printer", "--idle-ms", "0"}, "--idle-ms must be a whole number from 1"},
     };
     for (const RefusalCase& c : cases) {
@@ -158,7 +158,8 @@ TEST(DevsimCommands, PlcTakesBoxesFromInputAndPrintsTheHandshake) {
 }
 
 TEST(DevsimCommands, PackerTakesBoxesFromInputAndItsControlPort) {
-    Devsim packer({QStringLiteral("packer"), QStringLiteral("--gap-ms"), QStringLiteral("1"),
+    Devsim packer({QStringLiteral("packer"), QStringLiteral("--port"), QStringLiteral("0"),
+                   QStringLiteral("--gap-ms"), QStringLiteral("1"),
                    QStringLiteral("--control-port"), QStringLiteral("0")});
     const quint16 port = packer.line().toUShort();
     ASSERT_GT(port, 0);
