@@ -163,6 +163,10 @@ bool PlcSimulator::set(const QString& tag, const Value& value) {
         return false;
     }
     it->second = value;
+    // A write tag set to "1" here lets a waiting box onto the line as the station's would.
+    std::vector<PlcEvent> raised;
+    presentNext(raised);
+    record(raised);
     changed_.notify_all();
     return true;
 }

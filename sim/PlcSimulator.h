@@ -75,7 +75,8 @@ public:
     std::optional<QString> presented() const;
     // The current value of a tag as text ("" when empty); nothing for an unknown tag.
     std::optional<QString> value(const QString& tag) const;
-    // Sets a tag as the PLC's own program would (no Written event); false for an unknown tag.
+    // Sets a tag as the PLC's own program would (no Written event; the identifier tag set to
+    // "0" does not count as the box taken); false for an unknown tag.
     bool set(const QString& tag, const plc::Value& value);
 
     QList<PlcEvent> events() const;

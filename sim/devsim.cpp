@@ -167,8 +167,10 @@ int runScale(QCoreApplication& app, const QStringList& args, bool tcp) {
 int runReader(QCoreApplication& app, const QStringList& args) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "A barcode reader on a serial pseudo-terminal. Codes are written between the start and "
-        "stop texts; a station reads 25-character codes (see --pre-labels)."));
+        "A barcode reader on a serial pseudo-terminal. Codes are written between the start and\n"
+        "stop texts; a station reads 25-character codes (see --pre-labels). Each line of\n"
+        "standard input (or of the control port) is written at once: a pre-label id (digits\n"
+        "only) as a 25-character code with --product and --pieces, anything else as it stands."));
     parser.addHelpOption();
     const QCommandLineOption codes(QStringLiteral("codes"),
                                    QStringLiteral("Codes to write, comma separated."),
@@ -194,7 +196,9 @@ int runReader(QCoreApplication& app, const QStringList& args) {
                                       QStringLiteral("ms"), QStringLiteral("3000"));
     const QCommandLineOption repeat(QStringLiteral("repeat"),
                                     QStringLiteral("Start the list again at its end."));
-    parser.addOptions({codes, preLabels, product, pieces, startText, stopText, interval, repeat});
+    const QCommandLineOption controlPort = devsim::controlPortOption();
+    parser.addOptions(
+        {codes, preLabels, product, pieces, startText, stopText, interval, repeat, controlPort});
     parser.process(args);
 
     sim::ReaderOptions o;
@@ -223,10 +227,43 @@ int runReader(QCoreApplication& app, const QStringList& args) {
     if (!reader) {
         return fail(reader.error());
     }
-    out() << reader.value()->devicePath() << Qt::endl;
+    sim::SerialReaderSimulator* target = reader.value().get();
+    devsim::say(target->devicePath());
+    QObject::connect(target, &sim::SerialReaderSimulator::packetSent,
+                     [](const QString& code) { devsim::say(QStringLiteral("sent ") + code); });
+    // Lines typed by a person arrive on another thread and are written on the reader's own.
+    const devsim::LineHandler write =
+        [target, productCode = productCode.value(),
+         pieceCount = static_cast<int>(pieceCount.value())](const QString& line) {
+            const QString text = line.trimmed();
+            if (text.isEmpty()) {
+                return QString();
+            }
+            bool digits = text.size() <= 10;
+            for (const QChar c : text) {
+                digits = digits && c.isDigit() && c.unicode() < 128;
+            }
+            const QString code =
+                digits ? sim::readerPacket(productCode, text.toLongLong(), u'R', u'1', pieceCount)
+                       : text;
+            QMetaObject::invokeMethod(
+                target,
+                [target, code] {
+                    if (!target->sendPacket(code)) {
+                        devsim::complain(QStringLiteral("devsim: the terminal took nothing"));
+                    }
+                },
+                Qt::QueuedConnection);
+            return QString();
+        };
+    const auto control = devsim::startControlPort(parser, controlPort, write);
+    if (!control) {
+        return fail(control.error());
+    }
+    devsim::feedStandardInput(write);
     // At the end of its list the reader keeps its port open until devsim is stopped.
     if (!o.codes.isEmpty()) {
-        reader.value()->start();
+        target->start();
     }
     return app.exec();
 }

@@ -126,10 +126,16 @@ TEST(DevsimCommands, ReaderKeepsItsPortOpenAfterItsList) {
     QSerialPort port;
     port.setPortName(path);
     ASSERT_TRUE(port.open(QIODevice::ReadWrite));
+    EXPECT_EQ(readBytes(port, 4), QByteArray("\x02"
+                                             "A1\x03"));
     EXPECT_FALSE(reader.process().waitForFinished(300));
     EXPECT_EQ(reader.process().state(), QProcess::Running);
     port.close();
-    EXPECT_TRUE(port.open(QIODevice::ReadWrite)) << port.errorString().toStdString();
+    ASSERT_TRUE(port.open(QIODevice::ReadWrite)) << port.errorString().toStdString();
+    // A pre-label id typed by a person becomes a whole code.
+    reader.input("987\n");
+    EXPECT_EQ(readBytes(port, 27), QByteArray("\x02"
+                                              "0000000000000000987R1001%\x03"));
 }
 
 TEST(DevsimCommands, PlcTakesBoxesFromInputAndPrintsTheHandshake) {
