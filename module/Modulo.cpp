@@ -11,6 +11,7 @@
 #include "station/Globais.h"
 #include "station/MensagensErro.h"
 #include "station/TF_ProducaoAutomatizada.h"
+#include "station/ThreadLeitura.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -118,6 +119,8 @@ void Iniciar() {
         trava() = std::make_unique<QMutex>();
         DefinirSecaoImpressaoEtiqueta(trava().get());
         registrarDriverEmbutido();
+        // Each start of the station reads its line through a real reading thread.
+        usarThreadLeituraReal(PassosCaixaPadrao());
         std::lock_guard lock(guarda());
         estadoAtual() = Estado::Carregado;
     } catch (const std::exception& e) {
@@ -135,6 +138,16 @@ void Finalizar() {
         }
         estadoAtual() = Estado::Finalizado;
     }
+    // A station still open is closed first: its reading thread ends (the close waits for it
+    // while serving the calls the thread hands over) before the objects it uses go away.
+    if (TF_ProducaoAutomatizada* tela = F_ProducaoAutomatizada.data()) {
+        QPointer<TF_ProducaoAutomatizada> aberta(tela);
+        aberta->close();
+        delete aberta.data();
+    }
+    F_ProducaoAutomatizada = nullptr;
+    ThreadLeitura = nullptr;
+    definirFabricaThreadLeitura({});
     platform::system::clearUnhandledErrorHandler();
     platform::system::setErrorPresenter({});
     TF_Erro* erro = F_Erro;

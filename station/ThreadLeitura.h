@@ -36,8 +36,8 @@ struct TPassosCaixa {
         validarERegistrar;
     // The box number of a box about to be booked (empty text when none can be made).
     std::function<QString(const TDadosCaixa& caixa)> gerarNumeroCaixa;
-    // The label job of a registered box; an error text when it failed.
-    std::function<QString(const TDadosCaixa& caixa, TConsultasLeitura& q, const QString& numero,
+    // The label job of a registered box; a null text when it ran, else the failure's text.
+    std::function<QString(TDadosCaixa& caixa, TConsultasLeitura& q, const QString& numero,
                           const QString& portaImpressora)>
         geraEtiquetaCaixa;
     // The error label of a failed box (row id, language, printer port, the line's error layout).
