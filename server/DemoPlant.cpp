@@ -837,7 +837,8 @@ void seedStation(const SqlExec& sql, const QString& station) {
                {"UTILIZA_RFID", num(0)},
                {"EQUIP_CLAS_UTILIZA", num(0)},
                {"TROCAR_PROD_BALANCA_ZERADA", num(0)},
-               {"PORTA_IMPRESSORA_1", txt("/tmp/korva-etiquetas.prn")},
+               // The label printer simulator (devsim printer) listens here in the demo.
+               {"PORTA_IMPRESSORA_1", txt("socket://127.0.0.1:9100")},
                {"RESOLUCAO_IMPRESSORA_ZEBRA", txt("1")},
                {"TERMINAL_DIF", num(0)},
                {"PLC_COMUNICACAO", txt("OPC")},
