@@ -204,6 +204,11 @@ int runReader(QCoreApplication& app, const QStringList& args) {
     sim::ReaderOptions o;
     o.startText = unescape(parser.value(startText));
     o.stopText = unescape(parser.value(stopText));
+    if (o.stopText.isEmpty()) {
+        return fail(
+            QStringLiteral("--stop must not be empty: the station finds the end of a "
+                           "code by it"));
+    }
     o.codes = parser.value(codes).split(u',', Qt::SkipEmptyParts);
     const auto productCode = devsim::number(parser, product, 0, 999999999);
     const auto pieceCount = devsim::number(parser, pieces, 0, 999);

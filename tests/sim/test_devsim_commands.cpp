@@ -102,6 +102,7 @@ TEST(DevsimCommands, RefusesNonsenseValuesWithAClearMessage) {
         {{"tcp-scale", "--port", "70000"}, "--port must be a whole number from 0 to 65535"},
         {{"reader", "--interval-ms", "0"}, "--interval-ms must be a whole number from 1"},
         {{"reader", "--pre-labels", "12a"}, "a pre-label id must be a whole number"},
+        {{"reader", "--stop", ""}, "--stop must not be empty"},
         {{"plc", "--data-tags", "0"}, "--data-tags must be a whole number from 1 to 1000"},
         {{"packer", "--gap-ms", "-1"}, "--gap-ms must be a whole number from 0"},
         {{"conveyor", "--port", "0"}, "--port must be a whole number from 1 to 65535"},

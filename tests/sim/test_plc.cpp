@@ -202,6 +202,33 @@ TEST_F(PlcLibrary, ShortReadingLeavesTheRestEmptyAndNextBoxWaitsForReady) {
     EXPECT_EQ(s.reading(), "CD");
 }
 
+TEST(PlcSimulatorOptions, WithoutWaitingForReadyTheNextBoxFollowsAtOnce) {
+    PlcOptions options;
+    options.waitForReady = false;
+    options.dataTags = 4;
+    auto plc = PlcSimulator::start(options);
+    ASSERT_TRUE(plc.ok());
+    PlcSimulator& p = *plc.value();
+    ASSERT_TRUE(p.feed(QStringLiteral("AB")).ok());
+    ASSERT_TRUE(p.feed(QStringLiteral("CDEF")).ok());
+    EXPECT_FALSE(p.feed(QStringLiteral("GHIJK")).ok());
+    EXPECT_EQ(p.presented(), QStringLiteral("AB"));
+    EXPECT_EQ(p.value(p.dataTag(1)), QStringLiteral("66"));
+    EXPECT_EQ(p.value(p.dataTag(2)), QString());
+    EXPECT_FALSE(p.value(p.dataTag(4)).has_value());
+    EXPECT_FALSE(p.waitForTaken(1, 0));
+    // The station takes the box; the next one is shown although the write tag stayed "0".
+    QTcpSocket station;
+    station.connectToHost(QStringLiteral("127.0.0.1"), p.port());
+    ASSERT_TRUE(station.waitForConnected(2000));
+    station.write("WRITE\tEsteira.Identificador\tS\t0\n");
+    ASSERT_TRUE(station.waitForBytesWritten(2000));
+    ASSERT_TRUE(p.waitForTaken(1, 3000));
+    EXPECT_EQ(p.presented(), QStringLiteral("CDEF"));
+    EXPECT_EQ(p.value(QStringLiteral("Esteira.Identificador")), QStringLiteral("1"));
+    EXPECT_EQ(p.value(QStringLiteral("Esteira.Pronto")), QStringLiteral("0"));
+}
+
 TEST_F(PlcLibrary, TwoThreadsOnOneConnectionNeverMixTheirAnswers) {
     Station s(opc, *plc);
     ASSERT_TRUE(plc->feed(QString::fromLatin1(kReading)).ok());
