@@ -2,11 +2,13 @@
 // station connects to ("Aplipack") and the conveyor controller that connects to the station
 // and gets an answer per box ("Torfresma"), each played by its simulator.
 
+#include "labels/GeraEtiquetaTesteira.h"
 #include "sim/ConveyorSimulator.h"
 #include "sim/PackerSimulator.h"
 #include "station/MensagensErro.h"
 #include "tests/station/ThreadFixture.h"
 
+#include <QFileInfo>
 #include <QTcpServer>
 
 namespace {
@@ -108,6 +110,52 @@ TEST_F(ThreadTorfresma, RespondeCadaCaixaIgnoraRepeticaoEInformaErroDoControlado
     EXPECT_EQ(mensagensNovas(), QStringList{e25});
     EXPECT_EQ(leituras().size(), 2);
     EXPECT_TRUE(tela.emExecucao());
+}
+
+}  // namespace
+
+namespace {
+
+// The whole road of a box with the station's own validation, registration and label: a
+// conveyor controller sends a good reading, the box is booked and its label printed, and the
+// controller gets "200: Transação OK".
+TEST_F(ThreadTorfresma, CaixaValidaERegistradaComEtiquetaERespostaDeSucesso) {
+    const quint16 porta = portaLivre();
+    executar(QStringLiteral("update korva_pcp.linha_producao set port_automatizacao = %1 "
+                            "where id_linha_producao = 3")
+                 .arg(porta));
+    const QString etiquetas = privada_.filePath(QStringLiteral("etiquetas.prn"));
+    executar(QStringLiteral("update korva_pcp.parametro_balanca set porta_impressora_1 = '%1'")
+                 .arg(etiquetas));
+    QStringList mensagensEtiqueta;
+    const auto anterior = DefinirExibidorMensagemEtiqueta(
+        [&](const QString& texto, int, bool) { mensagensEtiqueta << texto; });
+    // A reading the plant registered today on this line, for a pre-label not used yet.
+    platform::db::Query q(*conexao_);
+    q.setSql(
+        QStringLiteral("select string_plc from korva_pcp.producao_automatica "
+                       "where id_linha_producao = 3 and mensagem_erro = "
+                       "'Gerado Lote Entrada' and id_pre_etiqueta = 300001"));
+    q.open();
+    ASSERT_FALSE(q.isEmpty());
+    QString leitura = q.field(0).asString();
+    leitura.replace(9, 10, QStringLiteral("0000300007"));
+
+    passos_ = PassosCaixaPadrao();
+    TF_ProducaoAutomatizada& tela = abrirComLinha(kLinhaTorfresma);
+    tela.btnInicioClick();
+    auto c = sim::ConveyorSimulator::connect(QStringLiteral("127.0.0.1"), porta);
+    ASSERT_TRUE(c.ok()) << c.error().toStdString();
+    auto& esteira = *c.value();
+    ASSERT_TRUE(esteira.send(leitura));
+    ASSERT_TRUE(teste_estacao::aguardarAte([&] { return esteira.answers().size() >= 1; }, 10000));
+    EXPECT_EQ(esteira.answers(), QStringList{QStringLiteral("200: Transação OK")});
+    EXPECT_EQ(mensagensNovas(), QStringList{QStringLiteral("Gerado Lote Entrada")});
+    EXPECT_EQ(campoUltimaLinha(QStringLiteral("id_pre_etiqueta")).asFloat(), 300007);
+    EXPECT_GT(campoUltimaLinha(QStringLiteral("id_lote_entrada")).asFloat(), 0);
+    EXPECT_TRUE(QFileInfo(etiquetas).size() > 0) << mensagensEtiqueta.join(u'|').toStdString();
+    EXPECT_TRUE(tela.emExecucao());
+    DefinirExibidorMensagemEtiqueta(anterior);
 }
 
 }  // namespace
