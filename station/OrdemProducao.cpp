@@ -4,6 +4,7 @@
 
 #include <QVariant>
 
+#include <algorithm>
 #include <cmath>
 
 using platform::db::Query;
@@ -41,16 +42,36 @@ void tomaOrdem(TDadosCaixa& caixa, const Query& consulta) {
     caixa.data_etiqueta_informada_op = !consulta.field(QStringLiteral("data_etiqueta")).isNull();
 }
 
-// Empties key 9 and puts there every order number of the search, in row order.
+// Empties key 9 and puts there every order number of the search, in row order. Key 9 is only
+// read as a set of orders, so a key that already holds exactly these orders is left as it is:
+// the next box of the same order then writes nothing there.
 void preencheChave9(Query& consulta) {
-    LimpaClausulaIn(9);
+    QList<double> numeros;
     for (consulta.first(); !consulta.eof(); consulta.next()) {
         double numero = 0;
         if (numeroOrdem(consulta, &numero)) {
-            InsereClausulaIn(9, QVariant(numero));
+            numeros << numero;
         }
     }
     consulta.first();
+    Query atual;
+    atual.setSql(QStringLiteral("select numero from korva.clausula_in where chave = 9"));
+    atual.open();
+    QList<double> gravados;
+    for (atual.first(); !atual.eof(); atual.next()) {
+        gravados << atual.field(0).asFloat();
+    }
+    atual.close();
+    QList<double> ordenados = numeros;
+    std::sort(ordenados.begin(), ordenados.end());
+    std::sort(gravados.begin(), gravados.end());
+    if (ordenados == gravados) {
+        return;
+    }
+    LimpaClausulaIn(9);
+    for (double numero : numeros) {
+        InsereClausulaIn(9, QVariant(numero));
+    }
 }
 
 void BuscaOrdemPrioridade(TDadosCaixa& caixa, TConsultasLeitura& q, const TContextoValidacao& ctx) {
