@@ -79,6 +79,7 @@ void TGeraEtiquetaTesteira::run() {
             etiqueta.numeroCaixa = GerarNumeroCaixa();
         }
         ImprimirEtiqueta();
+        fimImpressao = std::chrono::steady_clock::now();
         if (etiquetaImpressa) {
             msleep(static_cast<unsigned long>(PausaAposImpressao()));
         }

@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -37,6 +38,10 @@ public:
     QString mensagemSincronizada;
     int tamanhoFonteMsg = 0;
     bool disparaSomErro = false;
+
+    // When ImprimirEtiqueta returned (the end of the print); read by the creator after the
+    // job's end, for timing.
+    std::chrono::steady_clock::time_point fimImpressao;
 
     // Whether the job has finished (written last by the generator, with release order).
     bool FprocessoTerminado() const { return terminado_.load(std::memory_order_acquire); }

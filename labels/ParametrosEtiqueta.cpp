@@ -186,6 +186,24 @@ void MontarParametrosZPL(const TEtiqueta& etq, const QStringList& declarados,
     }
 }
 
+QString PreencherModeloZPL(const QString& modelo, const Query& linha, bool& unicode) {
+    QString texto = modelo;
+    for (int i = 0; i < linha.fieldCount(); ++i) {
+        const QString coluna = linha.fieldName(i);
+        const QString marca = QStringLiteral("<<") + coluna + QStringLiteral(">>");
+        if (texto.contains(marca)) {
+            texto.replace(marca, linha.field(i).asString(), Qt::CaseInsensitive);
+        }
+        const QString marcaUnicode = QStringLiteral("<<UNICODE ") + coluna + QStringLiteral(">>");
+        if (texto.contains(marcaUnicode)) {
+            texto.replace(marcaUnicode, HexParaUnicode(linha.field(i).asString()),
+                          Qt::CaseInsensitive);
+            unicode = true;
+        }
+    }
+    return texto;
+}
+
 bool TParametrosEtiquetaList::ImprimirEtiquetaZPL(const QString& porta, double idLayout) {
     const QString n = platform::db::plainNumber(idLayout);
     auto erro = [](const QString& texto) { throw platform::db::DbError(texto); };
@@ -271,21 +289,7 @@ bool TParametrosEtiquetaList::ImprimirEtiquetaZPL(const QString& porta, double i
     dados.open();
     bool unicode = false;
     for (dados.first(); !dados.eof(); dados.next()) {
-        QString texto = modelo;
-        for (int i = 0; i < dados.fieldCount(); ++i) {
-            const QString coluna = dados.fieldName(i);
-            const QString valor = dados.field(i).asString();
-            const QString marca = QStringLiteral("<<") + coluna + QStringLiteral(">>");
-            if (texto.contains(marca)) {
-                texto.replace(marca, valor, Qt::CaseInsensitive);
-            }
-            const QString marcaUnicode =
-                QStringLiteral("<<UNICODE ") + coluna + QStringLiteral(">>");
-            if (texto.contains(marcaUnicode)) {
-                texto.replace(marcaUnicode, HexParaUnicode(valor), Qt::CaseInsensitive);
-                unicode = true;
-            }
-        }
+        const QString texto = PreencherModeloZPL(modelo, dados, unicode);
         EnviaTextoImpressora(texto, porta, unicode);
         SetarDataUtilizacaoLayout(QStringLiteral("Data_Base"), idLayout);
     }

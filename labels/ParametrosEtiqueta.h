@@ -60,5 +60,11 @@ void MontarParametrosZPL(const TEtiqueta& etq, const QStringList& declarados,
 void BindParametroEtiqueta(platform::db::Query& q, const QString& nome, TipoDadoEtiqueta tipo,
                            const QVariant& valor);
 
+// Fills a copy of the ZPL template `modelo` with the current row of `linha`: each column's
+// "<<NAME>>" placeholder, once found spelled exactly so, is replaced wherever it appears
+// without regard to case by the column's text; "<<UNICODE NAME>>" by the column's hexadecimal
+// UTF-16 text decoded, which sets `unicode`.
+QString PreencherModeloZPL(const QString& modelo, const platform::db::Query& linha, bool& unicode);
+
 // A date-and-time job value as a variant: the empty date (a cleared record) is the zero date.
 QVariant VarianteData(const QDateTime& data);
