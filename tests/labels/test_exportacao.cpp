@@ -113,8 +113,9 @@ TEST_F(ExportacaoTeste, DemoLayoutReachesThePortAsOneLine) {
                      .isNull());
 }
 
-// Fixed and free records, padding, trimming, a value cut to its width and accents in the
-// print file's code page (Latin-1 for the Windows ANSI page of the plant).
+// Fixed and free records, padding, trimming, a value cut to its width, widths of 0 and below
+// giving nothing (as RPAD does), and accents in the print file's code page (Latin-1 for the
+// Windows ANSI page of the plant).
 TEST_F(ExportacaoTeste, FieldsArePaddedTrimmedAndCut) {
     layoutExportacao(kLayoutExp,
                      QStringLiteral("SELECT 12.5 PESO, 'ABCDEFGH' LONGO, 'Coração' TEXTO FROM DUAL "
@@ -122,6 +123,8 @@ TEST_F(ExportacaoTeste, FieldsArePaddedTrimmedAndCut) {
                      {{1, "F", "ABC", "", 5, 0},
                       {1, "V", "PESO", "990D00", 8, 0},
                       {1, "V", "LONGO", "", 3, 0},
+                      {1, "F", "ZERO", "", 0, 0},
+                      {1, "F", "NEGATIVO", "", -2, 0},
                       {2, "V", "TEXTO", "", 0, 1},
                       {2, "F", " | ", "", 0, 0}},
                      {1});
