@@ -2,17 +2,19 @@
 // "Asuan", the packing controller's text of "Aplipack", the conveyor controller's text of
 // "Torfresma", and the barcode reader with the scale on any other line.
 
-#include "peripherals/Texto.h"
 #include "platform/serial/SerialPort.h"
 #include "station/MensagensErro.h"
 #include "station/TF_ProducaoAutomatizada.h"
 #include "station/ThreadLeitura.h"
+#include "station/ThreadLeituraTextos.h"
 
 #include <QMetaObject>
 
 #include <chrono>
-#include <cmath>
 #include <stdexcept>
+
+using TextosLeitura::aparar;
+using TextosLeitura::codigoErroTorfresma;
 
 namespace {
 
@@ -24,43 +26,10 @@ const QString kTorfresma = QStringLiteral("Torfresma");
 // controller gives no event, so the tag is read at this pace while no box is ready.
 constexpr std::chrono::milliseconds kIntervaloLeituraOpc{20};
 
-// The characters of code 32 or below removed from both ends.
-QString aparar(const QString& texto) {
-    qsizetype inicio = 0;
-    qsizetype fim = texto.size();
-    while (inicio < fim && texto.at(inicio).unicode() <= 32) {
-        ++inicio;
-    }
-    while (fim > inicio && texto.at(fim - 1).unicode() <= 32) {
-        --fim;
-    }
-    return texto.mid(inicio, fim - inicio);
-}
-
-// The code of a Torfresma controller's error text, 0 when it reports none.
-int codigoErroTorfresma(const QString& texto) {
-    if (texto.contains(QLatin1String("ERRO1"))) {
-        return 24;
-    }
-    if (texto.contains(QLatin1String("ERRO2"))) {
-        return 25;
-    }
-    if (texto.contains(QLatin1String("ERRO3"))) {
-        return 26;
-    }
-    if (texto.contains(QLatin1String("ERRO4"))) {
-        return 27;
-    }
-    return 0;
-}
-
 }  // namespace
 
 QString TThreadLeitura::CompletaZerosEsquerda(const QString& texto, int largura) {
-    if (texto.size() >= largura) {
-        return texto;
-    }
-    return QString(largura - texto.size(), QLatin1Char('0')) + texto;
+    return TextosLeitura::completaZerosEsquerda(texto, largura);
 }
 
 QString TThreadLeitura::GetValue() {
@@ -87,13 +56,12 @@ QString TThreadLeitura::GetValueAsuan() {
     } else if (*identificador == QLatin1String("1")) {
         for (int slot = 0; slot < 32 && falha.isEmpty(); ++slot) {
             const std::optional<QString> valor = opc_->LerTagOPC(slot);
-            bool numero = false;
-            const int codigo = valor ? valor->trimmed().toInt(&numero) : 0;
-            if (!valor || (!valor->isEmpty() && (!numero || codigo < 0 || codigo > 255))) {
+            const std::optional<QString> caractere =
+                valor ? TextosLeitura::caractereDoTag(*valor) : std::nullopt;
+            if (!caractere) {
                 falha = MensagensErro::Texto(9997);
-            } else if (!valor->isEmpty() && codigo > 0) {
-                // A zero code is an unused position, never a character of the reading.
-                resultado.append(QChar(codigo));
+            } else {
+                resultado.append(*caractere);
             }
         }
         if (!falha.isEmpty()) {
@@ -132,41 +100,35 @@ QString TThreadLeitura::GetValueAplipack() {
     }
     const QString texto = (*valores)[CamposTroca::RetornossClientAutomatizacao];
     campos.gravar(CamposTroca::ControleValor, texto);
-    if (texto.contains(QLatin1String("NO LEIDO"))) {
+    if (TextosLeitura::naoLido(texto)) {
         caixa_.vERRO = MensagensErro::Texto(23);
         return QString();
     }
-    const QString codigo = peripherals::copiar(texto, 3, 7);
-    const QString produto = peripherals::copiar(texto, 11, 6);
-    const QString pecas = peripherals::copiar(texto, 17, 3);
-    const QString peso = peripherals::copiar(texto, 21, 5);
-
-    bool pesoNumero = false;
-    const double kg = peso.trimmed().toDouble(&pesoNumero);
-    if (!pesoNumero || !std::isfinite(kg)) {
+    const TextosLeitura::TextoAplipack partes = TextosLeitura::decomporAplipack(texto);
+    const std::optional<QString> gramas = TextosLeitura::gramasAplipack(partes.peso);
+    if (!gramas) {
         throw std::runtime_error(
-            QStringLiteral("'%1' não é um valor de peso válido").arg(peso).toStdString());
+            QStringLiteral("'%1' não é um valor de peso válido").arg(partes.peso).toStdString());
     }
-    const QString gramas = QString::number(std::llround(kg * 1000));
-    if (codigo.isEmpty() || codigo == QLatin1String("000000")) {
+    if (TextosLeitura::codigoAplipackVazio(partes.codigo)) {
         caixa_.vERRO = MensagensErro::Texto(1);
     }
     QString idPreEtiqueta;
     if (caixa_.vERRO.isEmpty()) {
-        idPreEtiqueta = BuscarPreEtiqueta(true, codigo.isEmpty() ? QStringLiteral("0") : codigo);
+        idPreEtiqueta =
+            BuscarPreEtiqueta(true, partes.codigo.isEmpty() ? QStringLiteral("0") : partes.codigo);
     }
     if (!caixa_.vERRO.isEmpty()) {
         return QString();
     }
-    bool produtoNumero = false;
-    const qlonglong codigoProduto = produto.trimmed().toLongLong(&produtoNumero);
-    if (!produtoNumero) {
-        throw std::runtime_error(
-            QStringLiteral("'%1' não é um código de produto válido").arg(produto).toStdString());
+    const std::optional<QString> leitura =
+        TextosLeitura::leituraAplipack(partes.produto, idPreEtiqueta, partes.pecas, *gramas);
+    if (!leitura) {
+        throw std::runtime_error(QStringLiteral("'%1' não é um código de produto válido")
+                                     .arg(partes.produto)
+                                     .toStdString());
     }
-    return CompletaZerosEsquerda(QString::number(codigoProduto), 9) +
-           CompletaZerosEsquerda(idPreEtiqueta, 10) + QStringLiteral("R1") + pecas +
-           QLatin1Char('%') + gramas + QLatin1Char('g');
+    return *leitura;
 }
 
 QString TThreadLeitura::GetValueTorfresma() {
@@ -211,12 +173,12 @@ QString TThreadLeitura::GetValueSerial() {
                          (*valores)[CamposTroca::RetornoComPortLeitor]);
     QString pacote = aparar((*valores)[CamposTroca::RetornoComPortLeitor]);
     QString resultado;
-    if (pacote.size() != 25) {
-        resultado = QString(29, QLatin1Char('0')) + QLatin1Char('g');
+    if (pacote.size() != TextosLeitura::kTamanhoPacoteLeitor) {
+        resultado = TextosLeitura::leituraPacoteInvalido();
         caixa_.vERRO = MensagensErro::Texto(19) + QStringLiteral(": ") + pacote;
     } else {
-        const QString id = peripherals::copiar(pacote, 10, 10);
-        if (id.trimmed().isEmpty() || id == QLatin1String("0000000000")) {
+        const QString id = TextosLeitura::idPreEtiquetaDoPacote(pacote);
+        if (TextosLeitura::idPreEtiquetaVazio(id)) {
             caixa_.vERRO = MensagensErro::Texto(1);
         }
         if (caixa_.vERRO.isEmpty()) {

@@ -71,10 +71,14 @@ TEST_F(ThreadSerial, PacoteForaDoTamanhoOuSemPreEtiquetaGravaUmaLinhaSemPesar) {
     const QString zerado = sim::readerPacket(1234, 0, u'R', u'1', 12);
     ASSERT_EQ(zerado.mid(9, 10), QStringLiteral("0000000000"));
 
+    // After each box the station empties the reader's buffers (a call it hands to the screen
+    // thread before writing the row); the next packet is sent once that has run.
     ASSERT_TRUE(leitor_->sendPacket(curto));
     ASSERT_TRUE(aguardarMensagens(1));
+    teste_estacao::assentar();
     ASSERT_TRUE(leitor_->sendPacket(longo));
     ASSERT_TRUE(aguardarMensagens(2));
+    teste_estacao::assentar();
     ASSERT_TRUE(leitor_->sendPacket(zerado));
     ASSERT_TRUE(aguardarMensagens(3));
 

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// The texts of the line's controllers and readers taken apart, without any device or
+// statement: what GetValue makes of a packing controller's text, a conveyor controller's text,
+// a reader's packet and a PLC tag's value. Each accepts any text.
+namespace TextosLeitura {
+
+// The fields of a packing controller's fixed-position text (positions from 1): 3-9 the
+// pre-label's alphanumeric code, 11-16 the product code, 17-19 the piece count, 21-25 the net
+// weight in kilograms with "." as decimal point. A short text gives short or empty fields.
+struct TextoAplipack {
+    QString codigo;
+    QString produto;
+    QString pecas;
+    QString peso;
+};
+TextoAplipack decomporAplipack(const QString& texto);
+// Whether the packing controller reports a box it could not read.
+bool naoLido(const QString& texto);
+// The weight field in grams as integer text; nothing when the field is not a number.
+std::optional<QString> gramasAplipack(const QString& peso);
+// Whether the code stands for no pre-label (empty, or the six zeros of a text cut short).
+bool codigoAplipackVazio(const QString& codigo);
+// The reading in the common format: product code (read as a number) padded to 9, the
+// pre-label id padded to 10, "R", "1", the piece count, "%", the grams and "g". Nothing when
+// the product field is not a number.
+std::optional<QString> leituraAplipack(const QString& produto, const QString& idPreEtiqueta,
+                                       const QString& pecas, const QString& gramas);
+
+// The error code a conveyor controller's text reports ("ERRO1" to "ERRO4" → 24 to 27), 0 for
+// none.
+int codigoErroTorfresma(const QString& texto);
+
+// The characters of code 32 or below removed from both ends.
+QString aparar(const QString& texto);
+// A reader's packet has exactly this many characters.
+inline constexpr int kTamanhoPacoteLeitor = 25;
+// The reading stored for a packet of the wrong size.
+QString leituraPacoteInvalido();
+// The pre-label id of a packet (positions 10 to 19).
+QString idPreEtiquetaDoPacote(const QString& pacote);
+// Whether a pre-label id stands for no pre-label (blank or all zeros).
+bool idPreEtiquetaVazio(const QString& id);
+
+// The character a PLC data tag's value stands for: empty for an empty value or code 0 (an
+// unused position), the character of codes 1 to 255; nothing for any other value.
+std::optional<QString> caractereDoTag(const QString& valor);
+
+// `texto` left-padded with "0" to `largura`; a longer text is kept as it is.
+QString completaZerosEsquerda(const QString& texto, int largura);
+
+}  // namespace TextosLeitura
