@@ -337,6 +337,32 @@ private:
                    {"COLETA_ULTIMA_CAIXA_LOTE", num(0)},
                    {"COLETA_ALEATORIA_CAIXA_LOTE", num(1)},
                    {"QTDE_CAIXA_COLETA_LOTE", num(4)}});
+        // The Chinese destination bounds its lots by the order's quantity and takes no samples:
+        // an order must be weighed to its end before the line's next order of it.
+        insertRow(sql_, QStringLiteral("KORVA_PEC.DESTINO_ABATE"),
+                  {{"ID_DESTINO_ABATE", num(3)},
+                   {"SIGLA", txt("CN")},
+                   {"DESCRICAO", txt("China")},
+                   {"TIPO_DESTINO", txt("E")},
+                   {"MERCADO_INTERNO", num(0)},
+                   {"MODELO_RASTREABILIDADE", txt("B")},
+                   {"UTILIZA_CONTROLE_PECA", num(0)},
+                   {"DATA_PRODUCAO_DATA_ABATE", num(0)},
+                   {"EXIGE_ETIQUETA_INTERNA", num(0)},
+                   {"PROGRAMADO_OP", num(0)},
+                   {"UTILIZA_SEPARACAO_LOTE", num(1)},
+                   {"QTDE_MAXIMA_KG_LOTE", num(100)},
+                   {"FORMATACAO_LOTE", txt("DDMMAA\"CN\"SSS")},
+                   {"TEMPO_PARADA_LOTE", num(2 * kHour)},
+                   {"CONTROLE_LOTE_POR_OP", num(1)},
+                   {"UTILIZA_COLETA_LOTE", num(0)}});
+        insertRow(sql_, QStringLiteral("KORVA_VEN.ORDEM_VENDA"),
+                  {{"ID_ORDEM_VENDA", num(2)},
+                   {"CODIGO_EMPRESA", num(kDemoCompany)},
+                   {"CODIGO_CLIENTE", num(1)},
+                   {"ID_DESTINO_ABATE", num(3)},
+                   {"DATA_EMISSAO", day(today_ - 3)},
+                   {"SITUACAO", txt("A")}});
         insertRow(sql_, QStringLiteral("KORVA_VEN.ORDEM_VENDA"),
                   {{"ID_ORDEM_VENDA", num(1)},
                    {"CODIGO_EMPRESA", num(kDemoCompany)},
@@ -493,6 +519,10 @@ private:
         item(1041, 104, kPicanhaPadrao, 120, "U", 0, 0);
         order(105, "OP 105 - ALCATRA UNIAO EUROPEIA", kSerial, true, 2, 1);
         item(1051, 105, kAlcatra, 1000, "P", 18, 22);
+        // Not programmed: the serial line's alcatra moves to it once order 105 is done, and its
+        // 60 kg are three boxes.
+        order(106, "OP 106 - ALCATRA CHINA", kSerial, false, 3, 2);
+        item(1061, 106, kAlcatra, 60, "P", 18, 22);
         insertRow(sql_, QStringLiteral("KORVA_PCP.PARAMETRO_LOTE"),
                   {{"ID_PARAMETRO_LOTE", num(1)},
                    {"CODIGO_EMPRESA", num(kDemoCompany)},
