@@ -3,6 +3,7 @@
 #include "labels/GeraEtiquetaTesteira.h"
 #include "labels/TextosEtiqueta.h"
 #include "platform/printing/CupsPrinting.h"
+#include "platform/system/Settings.h"
 
 #include <QDebug>
 #include <QFile>
@@ -23,8 +24,22 @@ QString& impressoraAtual() {
     static QString nome;
     return nome;
 }
+// The time limits start from the host's settings (printer/connect_timeout_ms and
+// printer/write_timeout_ms), so a plant with a slow network can widen them.
 PortTimeouts& limites() {
-    static PortTimeouts l;
+    static PortTimeouts l = [] {
+        PortTimeouts padrao;
+        auto ler = [](const char* chave, int valor) {
+            bool ok = false;
+            const int lido =
+                platform::system::settingValue(QLatin1String(chave), QString::number(valor))
+                    .toInt(&ok);
+            return ok && lido > 0 ? lido : valor;
+        };
+        padrao.connectMs = ler("printer/connect_timeout_ms", padrao.connectMs);
+        padrao.writeMs = ler("printer/write_timeout_ms", padrao.writeMs);
+        return padrao;
+    }();
     return l;
 }
 

@@ -38,7 +38,9 @@ QString ImprimeRawSpoolerBytes(const QString& nome, const QByteArray& bytes);
 QString ImpressoraAtual();
 void DefinirImpressoraAtual(const QString& nome);
 
-// The time limits of ports and network printers (tests shorten them).
+// The time limits of ports and network printers: 5 s to connect and 10 s to write unless the
+// host's settings give printer/connect_timeout_ms or printer/write_timeout_ms (tests shorten
+// them here).
 platform::printing::PortTimeouts LimitesPortaImpressora();
 void DefinirLimitesPortaImpressora(const platform::printing::PortTimeouts& limites);
 
