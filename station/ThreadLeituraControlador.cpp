@@ -24,7 +24,7 @@ const QString kTorfresma = QStringLiteral("Torfresma");
 
 // How long a waiting "Asuan" station lets pass between two looks at the identifier tag; the
 // controller gives no event, so the tag is read at this pace while no box is ready.
-constexpr std::chrono::milliseconds kIntervaloLeituraOpc{20};
+constexpr std::chrono::milliseconds kIntervaloLeituraOpc{40};
 
 }  // namespace
 

@@ -1,0 +1,3 @@
+target_link_libraries(${name} PRIVATE station server sim Qt6::Widgets)
+target_compile_definitions(${name} PRIVATE KORVA_OPC_CLIENT="$<TARGET_FILE:opcclient>")
+add_dependencies(${name} opcclient)

@@ -1,0 +1,267 @@
+// The reading thread of a running station on the demo plant: the processor time a station
+// costs while no box arrives, and how soon a controller's text or a reader's packet comes back
+// from GetValue after it arrived. The station's screen runs under Qt's offscreen platform; the
+// controllers are the simulators.
+#include "peripherals/Avisos.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "server/DemoPlant.h"
+#include "server/ErpServer.h"
+#include "sim/ConveyorSimulator.h"
+#include "sim/PackerSimulator.h"
+#include "sim/PlcSimulator.h"
+#include "station/Globais.h"
+#include "station/MensagensErro.h"
+#include "station/TF_ProducaoAutomatizada.h"
+#include "station/ThreadLeitura.h"
+#include "station/ValidacaoCaixa.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QSettings>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+using Relogio = std::chrono::steady_clock;
+
+double cpuProcesso() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+void servir(int ms) {
+    QEventLoop espera;
+    QTimer::singleShot(ms, &espera, &QEventLoop::quit);
+    espera.exec();
+}
+
+// The demo plant in a temporary folder, the connection "Data_Base" and the station screen.
+struct Estacao {
+    QTemporaryDir pasta;
+    std::unique_ptr<server::ErpServer> servidor;
+    std::unique_ptr<platform::db::Connection> conexao;
+    QPointer<TF_ProducaoAutomatizada> tela;
+    std::mutex mutex;
+    // When GetValue returned each reading (the validation step runs right after it).
+    std::vector<Relogio::time_point> lidas;
+
+    explicit Estacao(double linha, const QString& ajuste, const QString& ajuste2 = {}) {
+        qputenv("ClientName", "ESTACAO01");
+        server::ErpServerOptions opcoes;
+        opcoes.dataFolder = pasta.path();
+        opcoes.user = QString::fromLatin1(server::kDemoOperator);
+        servidor = std::move(server::ErpServer::open(opcoes)).value();
+        server::seedDemoPlant(servidor->connection(), QStringLiteral("ESTACAO01"));
+        conexao = std::make_unique<platform::db::Connection>(QStringLiteral("Data_Base"));
+        conexao->attach(servidor->handle());
+        MensagensErro::Carregar();
+        peripherals::definirExibidorAvisos([](peripherals::TipoAviso, const QString&) {});
+        for (const QString& sql : {ajuste, ajuste2}) {
+            if (!sql.isEmpty()) {
+                platform::db::Query q(*conexao);
+                q.setSql(sql);
+                q.execute();
+            }
+        }
+        TPassosCaixa passos;
+        passos.validarERegistrar = [this](TDadosCaixa&, TConsultasLeitura&, TContextoValidacao&) {
+            std::lock_guard lock(mutex);
+            lidas.push_back(Relogio::now());
+        };
+        usarThreadLeituraReal(passos);
+        tela = new TF_ProducaoAutomatizada;
+        F_ProducaoAutomatizada = tela;
+        tela->show();
+        servir(50);
+        tela->selecionarLinha(linha);
+        tela->btnInicioClick();
+        servir(100);
+    }
+    ~Estacao() {
+        definirFabricaThreadLeitura({});
+        delete tela.data();
+        QCoreApplication::processEvents();
+        conexao.reset();
+        servidor.reset();
+    }
+    std::size_t quantidadeLidas() {
+        std::lock_guard lock(mutex);
+        return lidas.size();
+    }
+    Relogio::time_point lida(std::size_t i) {
+        std::lock_guard lock(mutex);
+        return lidas.at(i);
+    }
+    // Serves events until `n` readings were taken (at most two seconds).
+    bool aguardarLidas(std::size_t n) {
+        QElapsedTimer relogio;
+        relogio.start();
+        while (quantidadeLidas() < n && relogio.elapsed() < 2000) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        }
+        return quantidadeLidas() >= n;
+    }
+};
+
+quint16 portaLivre() {
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    return s.serverPort();
+}
+
+void relatarLatencias(benchmark::State& state, std::vector<double> micros) {
+    if (micros.empty()) {
+        state.SkipWithError("no reading came back");
+        return;
+    }
+    std::sort(micros.begin(), micros.end());
+    state.counters["median_us"] = micros[micros.size() / 2];
+    state.counters["p90_us"] = micros[micros.size() * 9 / 10];
+    state.counters["max_us"] = micros.back();
+}
+
+// Processor time of the whole process per second of wall time while the station waits for a
+// box that never comes (goal: at most 1 % of one core).
+void BM_EstacaoOciosaCpuPorSegundo(benchmark::State& state, double linha, bool esteira) {
+    const quint16 porta = portaLivre();
+    const QString ajuste = esteira
+                               ? QStringLiteral(
+                                     "update korva_pcp.linha_producao set port_automatizacao = %1 "
+                                     "where id_linha_producao = 3")
+                                     .arg(porta)
+                               : QString();
+    Estacao estacao(linha, ajuste);
+    std::unique_ptr<sim::ConveyorSimulator> controlador;
+    if (esteira) {
+        controlador =
+            std::move(sim::ConveyorSimulator::connect(QStringLiteral("127.0.0.1"), porta)).value();
+    }
+    servir(200);
+    double fracao = 0;
+    for (auto _ : state) {
+        const double cpu0 = cpuProcesso();
+        const auto t0 = Relogio::now();
+        servir(2000);
+        const double parede = std::chrono::duration<double>(Relogio::now() - t0).count();
+        fracao = (cpuProcesso() - cpu0) / parede;
+    }
+    state.counters["cpu_per_wall_percent"] = fracao * 100;
+}
+
+// The same for an "Asuan" line, whose station reads the PLC's identifier tag through the OPC
+// library at its polling pace while no box is ready.
+void BM_EstacaoAsuanOciosaCpuPorSegundo(benchmark::State& state) {
+    QTemporaryDir pasta;
+    const QString config = pasta.filePath(QStringLiteral("korva.ini"));
+    {
+        QSettings s(config, QSettings::IniFormat);
+        s.setValue(QStringLiteral("opc/library"), QStringLiteral(KORVA_OPC_CLIENT));
+    }
+    qputenv("KORVA_SETTINGS", config.toLocal8Bit());
+    auto plc = std::move(sim::PlcSimulator::start()).value();
+    Estacao estacao(
+        1, QStringLiteral("update korva_pcp.parametro_balanca set plc_tag_server = '%1', "
+                          "plc_tag_identificador = '%2', plc_tag_read_item1 = '%3', "
+                          "plc_tag_write_item1 = '%4'")
+               .arg(plc->serverName(), plc->options().identifierTag, plc->options().readTag,
+                    plc->options().writeTag));
+    servir(200);
+    double fracao = 0;
+    for (auto _ : state) {
+        const double cpu0 = cpuProcesso();
+        const auto t0 = Relogio::now();
+        servir(2000);
+        const double parede = std::chrono::duration<double>(Relogio::now() - t0).count();
+        fracao = (cpuProcesso() - cpu0) / parede;
+    }
+    state.counters["cpu_per_wall_percent"] = fracao * 100;
+    qunsetenv("KORVA_SETTINGS");
+}
+
+// From a conveyor controller's text written on the socket to GetValue returning it.
+void BM_TextoDaEsteiraAteGetValue(benchmark::State& state) {
+    const quint16 porta = portaLivre();
+    Estacao estacao(3, QStringLiteral("update korva_pcp.linha_producao set port_automatizacao = "
+                                      "%1 where id_linha_producao = 3")
+                           .arg(porta));
+    auto controlador =
+        std::move(sim::ConveyorSimulator::connect(QStringLiteral("127.0.0.1"), porta)).value();
+    servir(100);
+    std::vector<double> micros;
+    int caixa = 0;
+    for (auto _ : state) {
+        const std::size_t antes = estacao.quantidadeLidas();
+        const QString texto = QStringLiteral("000001234%1R1012%12500g")
+                                  .arg(300000 + (++caixa % 90000), 10, 10, QLatin1Char('0'));
+        const auto enviado = Relogio::now();
+        controlador->send(texto);
+        if (!estacao.aguardarLidas(antes + 1)) {
+            break;
+        }
+        micros.push_back(
+            std::chrono::duration<double, std::micro>(estacao.lida(antes) - enviado).count());
+    }
+    relatarLatencias(state, micros);
+}
+
+// From a packing controller's text written on the socket to GetValue returning its reading
+// (one pre-label lookup and the line's record on the way).
+void BM_TextoDoEmpacotadorAteGetValue(benchmark::State& state) {
+    auto empacotador =
+        std::move(sim::PackerSimulator::start(sim::PackerOptions{"\r\n", 0})).value();
+    Estacao estacao(2, QStringLiteral("update korva_pcp.linha_producao set port_automatizacao = "
+                                      "%1 where id_linha_producao = 2")
+                           .arg(empacotador->port()));
+    servir(100);
+    std::vector<double> micros;
+    int caixa = 0;
+    for (auto _ : state) {
+        const std::size_t antes = estacao.quantidadeLidas();
+        ++caixa;
+        const auto enviado = Relogio::now();
+        empacotador->feedBox(QStringLiteral("P2%1").arg(1 + (caixa % 40), 5, 10, QLatin1Char('0')),
+                             1234, 12, 12.5 + (caixa % 2));
+        if (!estacao.aguardarLidas(antes + 1)) {
+            break;
+        }
+        micros.push_back(
+            std::chrono::duration<double, std::micro>(estacao.lida(antes) - enviado).count());
+    }
+    relatarLatencias(state, micros);
+}
+
+BENCHMARK_CAPTURE(BM_EstacaoOciosaCpuPorSegundo, esteira_torfresma, 3.0, true)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EstacaoOciosaCpuPorSegundo, empacotador_aplipack, 2.0, false)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EstacaoAsuanOciosaCpuPorSegundo)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextoDaEsteiraAteGetValue)->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextoDoEmpacotadorAteGetValue)->Iterations(200)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
