@@ -56,34 +56,16 @@ public:
         // Owner-only permissions: the scheduler then runs the backend as the user it runs as.
         QFile::setPermissions(
             backend, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        porta_ = portaLivre();
-        escrever(base + QStringLiteral("/root/cupsd.conf"),
-                 QStringLiteral("Listen 127.0.0.1:%1\n"
-                                "LogLevel warn\nWebInterface No\nBrowsing No\n"
-                                "DefaultAuthType None\n"
-                                "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                                "<Policy default>\n  <Limit All>\n    Order allow,deny\n"
-                                "    Allow all\n  </Limit>\n</Policy>\n")
-                     .arg(porta_));
-        escrever(base + QStringLiteral("/root/cups-files.conf"),
-                 QStringLiteral("ServerRoot %1/root\nServerBin %1/bin\nDataDir /usr/share/cups\n"
-                                "RequestRoot %1/spool\nTempDir %1/spool/tmp\nCacheDir %1/cache\n"
-                                "StateDir %1/state\nErrorLog %1/log/error_log\n"
-                                "AccessLog %1/log/access_log\nPageLog %1/log/page_log\n"
-                                "Sandboxing Relaxed\nSystemGroup root\n")
-                     .arg(base));
-        cupsd_ = std::make_unique<QProcess>();
-        cupsd_->setProcessChannelMode(QProcess::MergedChannels);
-        cupsd_->start(cupsd, {QStringLiteral("-f"), QStringLiteral("-c"),
-                              base + QStringLiteral("/root/cupsd.conf"), QStringLiteral("-s"),
-                              base + QStringLiteral("/root/cups-files.conf")});
-        if (!cupsd_->waitForStarted(5000)) {
-            return QStringLiteral("cupsd did not start: ") + cupsd_->errorString();
+        // The free port may be taken again before the daemon binds it: a few attempts.
+        QString falha;
+        for (int tentativa = 0; tentativa < 3; ++tentativa) {
+            falha = iniciarEm(base, cupsd, portaLivre());
+            if (falha.isEmpty()) {
+                break;
+            }
         }
-        if (!aguardarPorta()) {
-            cupsd_->waitForFinished(100);
-            return QStringLiteral("cupsd is not answering: ") +
-                   QString::fromLocal8Bit(cupsd_->readAll()) + registro();
+        if (!falha.isEmpty()) {
+            return falha;
         }
         qputenv("CUPS_SERVER", servidor().toLatin1());
         qunsetenv("PRINTER");
@@ -117,6 +99,39 @@ public:
     }
 
 private:
+    QString iniciarEm(const QString& base, const QString& cupsd, int porta) {
+        porta_ = porta;
+        escrever(base + QStringLiteral("/root/cupsd.conf"),
+                 QStringLiteral("Listen 127.0.0.1:%1\n"
+                                "LogLevel warn\nWebInterface No\nBrowsing No\n"
+                                "DefaultAuthType None\n"
+                                "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                                "<Policy default>\n  <Limit All>\n    Order allow,deny\n"
+                                "    Allow all\n  </Limit>\n</Policy>\n")
+                     .arg(porta_));
+        escrever(base + QStringLiteral("/root/cups-files.conf"),
+                 QStringLiteral("ServerRoot %1/root\nServerBin %1/bin\nDataDir /usr/share/cups\n"
+                                "RequestRoot %1/spool\nTempDir %1/spool/tmp\nCacheDir %1/cache\n"
+                                "StateDir %1/state\nErrorLog %1/log/error_log\n"
+                                "AccessLog %1/log/access_log\nPageLog %1/log/page_log\n"
+                                "Sandboxing Relaxed\nSystemGroup root\n")
+                     .arg(base));
+        cupsd_ = std::make_unique<QProcess>();
+        cupsd_->setProcessChannelMode(QProcess::MergedChannels);
+        cupsd_->start(cupsd, {QStringLiteral("-f"), QStringLiteral("-c"),
+                              base + QStringLiteral("/root/cupsd.conf"), QStringLiteral("-s"),
+                              base + QStringLiteral("/root/cups-files.conf")});
+        if (!cupsd_->waitForStarted(5000)) {
+            return QStringLiteral("cupsd did not start: ") + cupsd_->errorString();
+        }
+        if (!aguardarPorta()) {
+            cupsd_->waitForFinished(100);
+            return QStringLiteral("cupsd is not answering: ") +
+                   QString::fromLocal8Bit(cupsd_->readAll()) + registro();
+        }
+        return {};
+    }
+
     static void escrever(const QString& caminho, const QString& texto) {
         QFile f(caminho);
         f.open(QIODevice::WriteOnly | QIODevice::Truncate);
