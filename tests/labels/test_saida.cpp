@@ -218,3 +218,13 @@ TEST_F(CupsEtiquetasTeste, RefusedJobShowsTheTechnicalCode) {
                               .arg(codigo));
     EXPECT_EQ(m[0].tamanho, 9);
 }
+
+// When no installed printer's name holds the name asked for, the RAW document goes to the
+// current printer, which stays as it was.
+TEST_F(CupsEtiquetasTeste, RawRoadWithoutAMatchUsesTheCurrentPrinter) {
+    const int antes = static_cast<int>(padrao_->jobs().size());
+    DefinirImpressoraAtual(QStringLiteral("Fila_Padrao"));
+    EXPECT_EQ(ImprimeRawSpooler(QStringLiteral("Nenhuma"), QStringLiteral("^XA^XZ")), QString());
+    EXPECT_EQ(ultimo(padrao_, antes + 1), QByteArray("^XA^XZ"));
+    EXPECT_EQ(ImpressoraAtual(), QStringLiteral("Fila_Padrao"));
+}
