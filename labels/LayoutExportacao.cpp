@@ -46,8 +46,7 @@ QVariant comoNumero(const QVariant& v, const char* nome) {
     bool ok = false;
     const double n = v.toDouble(&ok);
     if (v.isNull() || !ok) {
-        throw DbError(QStringLiteral("Could not convert variant of type (Null) into type (Double) "
-                                     "for %1")
+        throw DbError(TextoEtiqueta("O valor de %1 está vazio e não pode ser lido como número.")
                           .arg(QLatin1String(nome)));
     }
     return n;
@@ -207,7 +206,8 @@ bool ImprimirLayoutExportacao(TGeraEtiquetaTesteira& g, const Query& layout) {
         arquivo = NomeArquivoImpressao(pastaImpressao(), etq.numeroCaixa);
         if (arquivo.isEmpty()) {
             throw DbError(
-                QStringLiteral("No free name for the print file of box %1").arg(etq.numeroCaixa));
+                TextoEtiqueta("Não há nome livre para o arquivo de impressão da caixa %1.")
+                    .arg(etq.numeroCaixa));
         }
         if (layout.field(QStringLiteral("ATIVO")).asFloat() == 0) {
             g.mostrar(TextoEtiqueta("O Layout Informado(%1) encontra-se inativo! Por favor, "

@@ -1,4 +1,5 @@
 #include "labels/LayoutExportacao.h"
+#include "labels/TextosEtiqueta.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 
@@ -45,7 +46,7 @@ void MontaSelectCampos(const Query& definicao, const Query& dados, QString& list
         const int indice = dados.fieldIndex(c);
         if (indice < 0) {
             throw platform::db::DbError(
-                QStringLiteral("Field '%1' not found in the layout's statement").arg(c));
+                TextoEtiqueta("Campo '%1' não encontrado no comando SQL do layout.").arg(c));
         }
         switch (dados.fieldType(indice)) {
             case FieldType::Float:

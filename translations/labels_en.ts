@@ -91,5 +91,17 @@
         <source>Problemas ao escalonar impressão na fila de Impressão!&#xd;&#xd;Código Técnico do Erro =&gt; </source>
         <translation>Problems scheduling the print in the print queue!&#xd;&#xd;Technical error code =&gt; </translation>
     </message>
+    <message>
+        <source>O valor de %1 está vazio e não pode ser lido como número.</source>
+        <translation>The value of %1 is empty and cannot be read as a number.</translation>
+    </message>
+    <message>
+        <source>Não há nome livre para o arquivo de impressão da caixa %1.</source>
+        <translation>There is no free name for the print file of box %1.</translation>
+    </message>
+    <message>
+        <source>Campo '%1' não encontrado no comando SQL do layout.</source>
+        <translation>Field '%1' not found in the layout's SQL command.</translation>
+    </message>
 </context>
 </TS>

@@ -91,5 +91,17 @@
         <source>Problemas ao escalonar impressão na fila de Impressão!&#xd;&#xd;Código Técnico do Erro =&gt; </source>
         <translation>¡Problemas al programar la impresión en la cola de impresión!&#xd;&#xd;Código técnico del error =&gt; </translation>
     </message>
+    <message>
+        <source>O valor de %1 está vazio e não pode ser lido como número.</source>
+        <translation>El valor de %1 está vacío y no puede leerse como número.</translation>
+    </message>
+    <message>
+        <source>Não há nome livre para o arquivo de impressão da caixa %1.</source>
+        <translation>No hay un nombre libre para el archivo de impresión de la caja %1.</translation>
+    </message>
+    <message>
+        <source>Campo '%1' não encontrado no comando SQL do layout.</source>
+        <translation>Campo '%1' no encontrado en el comando SQL del layout.</translation>
+    </message>
 </context>
 </TS>

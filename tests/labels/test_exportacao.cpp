@@ -297,3 +297,23 @@ TEST(NomeArquivoImpressao, ExistingFileTakesTheTimeAndSeparatorsStayInside) {
     EXPECT_EQ(NomeArquivoImpressao(pasta, QStringLiteral("../../x")),
               pasta + QStringLiteral("etiqueta_.._.._x"));
 }
+
+// Values read "as a number": unassigned reads 0, null cannot be read and fails the label.
+TEST_F(ExportacaoTeste, NullValueReadAsNumberFailsTheLabel) {
+    layoutExportacao(kLayoutExp,
+                     QStringLiteral("SELECT :SEQUENCIAL_PRODUTO_SIMILAR S FROM DUAL WHERE "
+                                    ":NUMERO_CAIXA IS NOT NULL"),
+                     {{1, "V", "S", "0", 0, 1}});
+    TEtiqueta etq = etiqueta(kLayoutExp);
+    imprimir(etq);
+    EXPECT_EQ(porta(), QByteArray("0\r\n"));
+
+    etq.sequencialProdutoSimilar = TEtiqueta::nulo();
+    imprimir(etq);
+    EXPECT_FALSE(ultimaImpressa_);
+    const auto m = mensagens();
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_TRUE(m[0].texto.endsWith(QStringLiteral(
+        "\r\rO valor de SEQUENCIAL_PRODUTO_SIMILAR está vazio e não pode ser lido como número.")))
+        << m[0].texto.toStdString();
+}
