@@ -48,8 +48,14 @@ QString TThreadLeitura::GetValue() {
 
 QString TThreadLeitura::GetValueAsuan() {
     QString resultado;
-    const std::optional<QString> identificador =
-        opc_ ? opc_->LerTagOPC(ClienteOpc::kSlotIdentificador) : std::nullopt;
+    if (!opc_ || !opc_->conectado()) {
+        // The screen let go of the controller on its way to stopping the thread: nothing more
+        // is read, and no failure is recorded for it.
+        tela_->campos.aguardar([](const CamposTroca::Valores&) { return false; },
+                               [this] { return paradaSolicitada(); }, kIntervaloLeituraOpc);
+        return resultado;
+    }
+    const std::optional<QString> identificador = opc_->LerTagOPC(ClienteOpc::kSlotIdentificador);
     QString falha;
     if (!identificador) {
         falha = MensagensErro::Texto(9996);
@@ -252,8 +258,12 @@ bool TThreadLeitura::AguardarPeso(QString& identificador) {
         }
         return !paradaSolicitada();
     };
-    const auto resultado =
+    auto resultado =
         pesagem_.AguardarPeso(identificador, vLimite_, fonte, [this] { Sincronizar(); });
+    if (paradaSolicitada()) {
+        // A stop during the window (the screen closes the scale first) weighs nothing.
+        resultado = peripherals::Pesagem::Resultado::Abandonada;
+    }
     if (resultado == peripherals::Pesagem::Resultado::SemPeso) {
         caixa_.vERRO = MensagensErro::Texto(2);
     }

@@ -159,3 +159,61 @@ TEST_F(ThreadTorfresma, CaixaValidaERegistradaComEtiquetaERespostaDeSucesso) {
 }
 
 }  // namespace
+
+namespace {
+
+// Texts of every wrong shape, a controller that comes back and a second one: the station
+// takes what it can, answers, keeps running and stops cleanly.
+TEST_F(ThreadTorfresma, TextosEstranhosEControladoresQueVoltamOuSeSomam) {
+    const quint16 porta = portaLivre();
+    executar(QStringLiteral("update korva_pcp.linha_producao set port_automatizacao = %1 "
+                            "where id_linha_producao = 3")
+                 .arg(porta));
+    TF_ProducaoAutomatizada& tela = abrirComLinha(kLinhaTorfresma);
+    tela.btnInicioClick();
+    auto c1 = sim::ConveyorSimulator::connect(QStringLiteral("127.0.0.1"), porta);
+    ASSERT_TRUE(c1.ok());
+    auto& primeiro = *c1.value();
+    const auto leu = [&](const QString& texto) {
+        return teste_estacao::aguardarAte([&] { return leituras().contains(texto); });
+    };
+
+    QByteArray lixo(1 << 20, '\0');
+    for (qsizetype i = 0; i < lixo.size(); i += 7) {
+        lixo[i] = static_cast<char>(0x80 + i % 100);
+    }
+    ASSERT_TRUE(primeiro.sendRaw(lixo));
+    ASSERT_TRUE(
+        primeiro.sendRaw(QByteArray("00000\x00"
+                                    "1234",
+                                    10)));
+    teste_estacao::aguardarAte([] { return false; }, 200);
+    const QString a = QStringLiteral("0000012340000300011R1012%12500g");
+    ASSERT_TRUE(primeiro.send(a));
+    ASSERT_TRUE(leu(a));
+
+    // The controller is switched off and on again.
+    primeiro.disconnect();
+    ASSERT_TRUE(primeiro.waitForDisconnected(2000));
+    ASSERT_TRUE(primeiro.reconnect().ok());
+    const QString b = QStringLiteral("0000012340000300013R1012%12600g");
+    ASSERT_TRUE(primeiro.send(b));
+    ASSERT_TRUE(leu(b));
+
+    // A second controller's text is read too; answers go to the first one connected.
+    auto c2 = sim::ConveyorSimulator::connect(QStringLiteral("127.0.0.1"), porta);
+    ASSERT_TRUE(c2.ok());
+    const QString c = QStringLiteral("0000012340000300015R1012%12700g");
+    ASSERT_TRUE(c2.value()->send(c));
+    ASSERT_TRUE(leu(c));
+    EXPECT_TRUE(
+        teste_estacao::aguardarAte([&] { return primeiro.received().count("200: Transa") >= 2; }));
+    EXPECT_TRUE(c2.value()->received().isEmpty());
+
+    EXPECT_TRUE(tela.emExecucao());
+    tela.btnInicioClick();
+    EXPECT_TRUE(teste_estacao::aguardarAte([&] { return ThreadLeitura.isNull(); }));
+    EXPECT_EQ(tela.edtprogresso->text(), QStringLiteral("Parado"));
+}
+
+}  // namespace

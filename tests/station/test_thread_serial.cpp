@@ -143,4 +143,17 @@ TEST_F(ThreadSerial, PararEnquantoEsperaOLeitorNaoGravaNadaEReiniciarComecaDoZer
     EXPECT_EQ(mensagensNovas().size(), 1);
 }
 
+TEST_F(ThreadSerial, LeitorQueSomeNaoDerrubaAEstacaoQueParaLimpa) {
+    semBalanca();
+    TF_ProducaoAutomatizada& tela = iniciar();
+    // The reader's device goes away while the station waits for a packet.
+    leitor_.reset();
+    teste_estacao::aguardarAte([] { return false; }, 200);
+    EXPECT_TRUE(tela.emExecucao());
+    tela.btnInicioClick();
+    EXPECT_TRUE(teste_estacao::aguardarAte([&] { return ThreadLeitura.isNull(); }));
+    EXPECT_EQ(tela.edtprogresso->text(), QStringLiteral("Parado"));
+    EXPECT_TRUE(mensagensNovas().isEmpty());
+}
+
 }  // namespace
