@@ -6,6 +6,8 @@
 #include <QThread>
 #include <QtDebug>
 
+#include "platform/system/Boundary.h"
+
 #include <mutex>
 #include <utility>
 
@@ -37,7 +39,10 @@ void exibirCaixa(TipoAviso tipo, const QString& texto) {
     if (QThread::currentThread() == app->thread()) {
         mostrar();
     } else {
-        QMetaObject::invokeMethod(app, mostrar, Qt::BlockingQueuedConnection);
+        // The worker waits for the operator, unless it is asked to stop meanwhile: the screen
+        // thread may itself be waiting for the worker to end.
+        platform::system::runOnMainThread(
+            mostrar, true, [] { return QThread::currentThread()->isInterruptionRequested(); });
     }
 }
 
