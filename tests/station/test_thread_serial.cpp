@@ -1,10 +1,12 @@
 // The reading thread on a line with its own barcode reader and scale, both simulated on
 // pseudo-terminals: packet checks, the weighing window, stopping and starting again.
 
+#include "labels/GeraEtiquetaTesteira.h"
 #include "sim/Simulators.h"
 #include "station/MensagensErro.h"
 #include "tests/station/ThreadFixture.h"
 
+#include <QFileInfo>
 #include <QPushButton>
 
 namespace {
@@ -141,6 +143,24 @@ TEST_F(ThreadSerial, PararEnquantoEsperaOLeitorNaoGravaNadaEReiniciarComecaDoZer
     tela.btnInicioClick();
     EXPECT_TRUE(teste_estacao::aguardarAte([&] { return ThreadLeitura.isNull(); }));
     EXPECT_EQ(mensagensNovas().size(), 1);
+}
+
+TEST_F(ThreadSerial, LinhaQueImprimeErrosImprimeAEtiquetaDeErroDaCaixa) {
+    semBalanca();
+    const QString etiquetas = privada_.filePath(QStringLiteral("erros.prn"));
+    executar(QStringLiteral("update korva_pcp.parametro_balanca set porta_impressora_1 = '%1'")
+                 .arg(etiquetas));
+    QStringList mensagensEtiqueta;
+    const auto anterior = DefinirExibidorMensagemEtiqueta(
+        [&](const QString& texto, int, bool) { mensagensEtiqueta << texto; });
+    passos_ = PassosCaixaPadrao();
+    iniciar();
+    ASSERT_TRUE(leitor_->sendPacket(QStringLiteral("CURTO")));
+    ASSERT_TRUE(aguardarMensagens(1));
+    // The serial line of the plant prints an error label for every failed box.
+    EXPECT_TRUE(teste_estacao::aguardarAte([&] { return QFileInfo(etiquetas).size() > 0; }))
+        << mensagensEtiqueta.join(u'|').toStdString();
+    DefinirExibidorMensagemEtiqueta(anterior);
 }
 
 TEST_F(ThreadSerial, LeitorQueSomeNaoDerrubaAEstacaoQueParaLimpa) {
