@@ -1,6 +1,7 @@
 #include "labels/SecaoImpressao.h"
 #include "tests/labels/EtiquetasFixture.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
