@@ -198,8 +198,7 @@ void TThreadLeitura::ciclo() {
         // while the previous box is still being written is read instead of lost.
         LimpaVariaveisCaixa();
         caixa_.FRetorno = GetValue();
-        const bool leu = !caixa_.FRetorno.isEmpty();
-        if (leu) {
+        if (!caixa_.FRetorno.isEmpty()) {
             Sincronizar();
             if (vEsteira_ == kAsuan || vEsteira_ == kTorfresma) {
                 FStringAnterior_ = caixa_.FRetorno;
@@ -242,9 +241,6 @@ void TThreadLeitura::ciclo() {
         }
         if (!caixa_.vERRO.isEmpty()) {
             RegistrarFalha();
-        }
-        if (leu || !caixa_.vERRO.isEmpty()) {
-            emit caixaTratada(caixa_.FRetorno, caixa_.vERRO);
         }
     }
 }

@@ -88,10 +88,6 @@ public:
     }
     const peripherals::TBalanca& objBalanca() const { return objBalanca_; }
 
-signals:
-    // A box's reading has been handled: registered, rejected with a row, or (empty) nothing.
-    void caixaTratada(const QString& leitura, const QString& erro);
-
 protected:
     // Execute: the cycle, its error trap and its clean-up.
     void run() override;

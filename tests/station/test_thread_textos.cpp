@@ -1,5 +1,6 @@
 // What the reading thread makes of controller texts and reader packets, without devices.
 
+#include "station/CamposTroca.h"
 #include "station/ThreadLeituraTextos.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,16 @@ TEST(TextosLeitura, ErrosDaEsteiraPacotesDoLeitorETagsDoControlador) {
     EXPECT_EQ(completaZerosEsquerda(QStringLiteral("1234"), 9), QStringLiteral("000001234"));
     EXPECT_EQ(completaZerosEsquerda(QStringLiteral("12345678901"), 10),
               QStringLiteral("12345678901"));
+}
+
+TEST(TextosLeitura, PacoteTomadoSoEsvaziaOCampoSeNenhumOutroChegou) {
+    CamposTroca campos;
+    campos.gravar(CamposTroca::RetornoComPortLeitor, QStringLiteral("A"));
+    campos.gravar(CamposTroca::RetornoComPortLeitor, QStringLiteral("B"));
+    campos.limparSeIgual(CamposTroca::RetornoComPortLeitor, QStringLiteral("A"));
+    EXPECT_EQ(campos.ler(CamposTroca::RetornoComPortLeitor), QStringLiteral("B"));
+    campos.limparSeIgual(CamposTroca::RetornoComPortLeitor, QStringLiteral("B"));
+    EXPECT_TRUE(campos.ler(CamposTroca::RetornoComPortLeitor).isEmpty());
 }
 
 TEST(TextosLeitura, EntradasAleatoriasNaoQuebramNada) {
