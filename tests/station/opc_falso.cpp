@@ -19,6 +19,7 @@ struct Estado {
     std::map<std::string, std::string> tags;
     std::vector<std::string> itens;  // item handle - 1 → tag name
     std::set<std::string> itensRecusados;
+    std::set<std::string> leiturasRecusadas;
     bool recusarConexao = false;
     bool recusarLeitura = false;
     int conexoes = 0;
@@ -77,7 +78,8 @@ EXPORTADO int32_t AddOPCItem(int32_t, int32_t, const char* item) {
 EXPORTADO int32_t ReadOPCItem(int32_t, int32_t, int32_t item, OpcValor* valor, int64_t* horario,
                               int32_t* qualidade) {
     std::lock_guard lock(estado().mutex);
-    if (estado().recusarLeitura || item < 1 || item > static_cast<int32_t>(estado().itens.size())) {
+    if (estado().recusarLeitura || item < 1 || item > static_cast<int32_t>(estado().itens.size()) ||
+        estado().leiturasRecusadas.count(estado().itens[static_cast<std::size_t>(item) - 1]) > 0) {
         return -1;
     }
     const std::string& texto = estado().tags[estado().itens[static_cast<std::size_t>(item) - 1]];
@@ -125,6 +127,7 @@ EXPORTADO void OpcFalsoReiniciar() {
     estado().tags.clear();
     estado().itens.clear();
     estado().itensRecusados.clear();
+    estado().leiturasRecusadas.clear();
     estado().recusarConexao = false;
     estado().recusarLeitura = false;
     estado().escritas = 0;
@@ -149,6 +152,8 @@ EXPORTADO void OpcFalsoRecusar(const char* oQue) {
         estado().recusarConexao = true;
     } else if (o == "leitura") {
         estado().recusarLeitura = true;
+    } else if (o.rfind("leitura:", 0) == 0) {
+        estado().leiturasRecusadas.insert(o.substr(8));
     } else {
         estado().itensRecusados.insert(o);
     }

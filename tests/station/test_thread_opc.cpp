@@ -80,6 +80,32 @@ TEST_F(ThreadAsuan, HandshakeComOControladorEAMesmaCaixaSoUmaVez) {
     EXPECT_TRUE(teste_estacao::aguardarAte([&] { return ThreadLeitura.isNull(); }));
 }
 
+// A data tag that cannot be read gives one ERROR_9997 row, however often the station looks
+// again while the controller stays that way; the station keeps running.
+TEST_F(ThreadAsuan, FalhaAoLerUmTagDeDadosGravaUmaLinhaSo) {
+    QLibrary controle(QStringLiteral(KORVA_OPC_FALSO));
+    ASSERT_TRUE(controle.load()) << controle.errorString().toStdString();
+    auto reiniciar = reinterpret_cast<void (*)()>(controle.resolve("OpcFalsoReiniciar"));
+    auto recusar = reinterpret_cast<void (*)(const char*)>(controle.resolve("OpcFalsoRecusar"));
+    auto definir =
+        reinterpret_cast<void (*)(const char*, const char*)>(controle.resolve("OpcFalsoDefinir"));
+    ASSERT_TRUE(reiniciar && recusar && definir);
+    reiniciar();
+    configurar(QStringLiteral("opc/library"), QStringLiteral(KORVA_OPC_FALSO));
+    definirTags(QStringLiteral("Servidor.1"), QStringLiteral("Esteira.Identificador"),
+                QStringLiteral("Esteira.Dados"), QStringLiteral("Esteira.Pronto"));
+    TF_ProducaoAutomatizada& tela = abrirComLinha(kLinhaAsuan);
+    tela.btnInicioClick();
+    ASSERT_TRUE(tela.emExecucao());
+    recusar("leitura:Esteira.Dados[3]");
+    definir("Esteira.Identificador", "1");
+    ASSERT_TRUE(aguardarMensagens(1));
+    teste_estacao::aguardarAte([] { return false; }, 300);
+    EXPECT_EQ(mensagensNovas(), QStringList{MensagensErro::Texto(9997)});
+    EXPECT_TRUE(tela.emExecucao());
+    EXPECT_TRUE(leituras().isEmpty());
+}
+
 // Each failure of the set-up leaves exactly one row with its code and a stopped station.
 struct FalhaPreparacao {
     const char* nome;
