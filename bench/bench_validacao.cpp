@@ -26,7 +26,7 @@ namespace {
 // Pre-labels of today for the boxes the benchmark books, on the Aplipack line (contrafilé) and
 // on the serial line (alcatra, whose destination groups boxes into separation lots).
 constexpr qint64 kPrimeiraCaixa = 50000000;
-constexpr int kCaixas = 6000;
+constexpr int kCaixas = 1000;
 constexpr qint64 kPrimeiraHistoria = 10000000;
 
 void sql(sqlite3* db, const QString& texto) {
@@ -118,6 +118,8 @@ struct Planta {
         sql(db, QStringLiteral("UPDATE KORVA_PCP.ITEM_TABELA_PCP SET QUANTIDADE_PRODUZIR = "
                                "1000000000"));
         sql(db, QStringLiteral("UPDATE KORVA_PEC.DESTINO_ABATE SET UTILIZA_COLETA_LOTE = 0"));
+        // Raw material enough for every box of the benchmark.
+        sql(db, QStringLiteral("UPDATE KORVA_PCP.PESAGEM_DESOSSA SET QUANTIDADE_PECAS = 1000000"));
         sql(db, QStringLiteral("COMMIT"));
         segundosHistoria = relogio.elapsed() / 1000.0;
 

@@ -500,7 +500,10 @@ QString Q_PreEtiquetaQtdAmostra() {
 }
 
 QString Q_PreEtiqueta() {
+    // Only the first row (the newest box of the newest lot, with its lot's totals) is read, so
+    // only that row is sent.
     return QStringLiteral(
+        "select * from (\n"
         "select T.*, S.DATA_LOTE,\n"
         "       sum(T.PESO_LIQUIDO) over (partition by S.ID_LOTE_SEPARACAO) "
         "TOTAL_PESO_LIQUIDO,\n"
@@ -535,7 +538,8 @@ QString Q_PreEtiqueta() {
         "   and T.ID_PRE_ETIQUETA = decode(:ID_PRE_ETIQUETA,0,T.ID_PRE_ETIQUETA,:ID_PRE_ETIQUETA)\n"
         "   and nvl(T.ID_TABELA_PCP,0) =\n"
         "       decode(:ID_TABELA_PCP,0,nvl(T.ID_TABELA_PCP,0),:ID_TABELA_PCP)\n"
-        " order by S.SEQUENCIA_LOTE desc, T.SEQUENCIA_ETIQUETA desc");
+        " order by S.SEQUENCIA_LOTE desc, T.SEQUENCIA_ETIQUETA desc)\n"
+        " where rownum = 1");
 }
 
 QString Q_BuscaOPAtiva() {
