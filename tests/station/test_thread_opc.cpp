@@ -80,6 +80,33 @@ TEST_F(ThreadAsuan, HandshakeComOControladorEAMesmaCaixaSoUmaVez) {
     EXPECT_TRUE(teste_estacao::aguardarAte([&] { return ThreadLeitura.isNull(); }));
 }
 
+// Every 25 minutes the restart timer replaces the thread: the old one lets go of the controller
+// and a new one connects and waits for the next box.
+TEST_F(ThreadAsuan, ReinicioPeloTemporizadorTrocaAThreadEReconecta) {
+    configurar(QStringLiteral("opc/library"), QStringLiteral(KORVA_OPC_CLIENT));
+    auto p = sim::PlcSimulator::start();
+    ASSERT_TRUE(p.ok());
+    auto& plc = *p.value();
+    definirTags(plc.serverName(), plc.options().identifierTag, plc.options().readTag,
+                plc.options().writeTag);
+    TF_ProducaoAutomatizada& tela = abrirComLinha(kLinhaAsuan);
+    tela.btnInicioClick();
+    QPointer<ThreadLeituraBase> primeira = ThreadLeitura;
+    ASSERT_TRUE(aguardarEscrita(plc, plc.options().writeTag, QStringLiteral("1")));
+    const int antes = static_cast<int>(plc.events().size());
+
+    ASSERT_TRUE(QMetaObject::invokeMethod(tela.TimerThread, "timeout"));
+    EXPECT_TRUE(teste_estacao::aguardarAte([&] { return primeira.isNull(); }));
+    ASSERT_NE(threadAtual(), nullptr);
+    EXPECT_TRUE(tela.emExecucao());
+    // The new thread is ready again and takes the next box.
+    ASSERT_TRUE(aguardarEscrita(plc, plc.options().writeTag, QStringLiteral("1"), antes));
+    const QString a = QStringLiteral("0000012340000100007R1012%12500g");
+    ASSERT_TRUE(plc.feed(a).ok());
+    EXPECT_TRUE(teste_estacao::aguardarAte([&] { return leituras() == QStringList{a}; }));
+    EXPECT_TRUE(mensagensNovas().isEmpty());
+}
+
 // A data tag that cannot be read gives one ERROR_9997 row, however often the station looks
 // again while the controller stays that way; the station keeps running.
 TEST_F(ThreadAsuan, FalhaAoLerUmTagDeDadosGravaUmaLinhaSo) {
