@@ -82,6 +82,7 @@ public:
     QTcpSocket* clienteAutomatizacao() const { return ssClientAutomatizacao; }
     QObject* conexaoBalanca() const;
     platform::serial::SerialPort* portaLeitor() const { return ComPortLeitor; }
+    platform::serial::PacketFramer* framerBalanca() const { return DataPacketBalanca; }
     const peripherals::ListaBalancas& FListaDeBalanca() const { return FListaDeBalanca_; }
     const peripherals::TParametrizacaoPeriferico& parametroPeriferico() const {
         return parametroPeriferico_;

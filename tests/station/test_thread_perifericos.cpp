@@ -94,14 +94,21 @@ TEST_F(ThreadPerifericos, RotinaDaBalancaDecideOsAjustesDoLeitorDePeso) {
     EXPECT_EQ(thread->objBalanca().TamanhoPeso(), 6);
     EXPECT_EQ(thread->objBalanca().CasasDecimaisPeso(), 3);
     EXPECT_EQ(thread->objBalanca().CaracterPesoEstavel(), QStringLiteral("E"));
+    ASSERT_NE(thread->framerBalanca(), nullptr);
+    EXPECT_EQ(thread->framerBalanca()->startText(), QString(QChar(2)));
+    EXPECT_EQ(thread->framerBalanca()->stopText(), QStringLiteral("\r"));
     tela_->btnInicioClick();
     ASSERT_TRUE(teste_estacao::aguardarAte([&] { return ThreadLeitura.isNull(); }));
 
-    // Any routine other than "G" leaves the parser as created, so every weight reads 0.
+    // Any routine other than "G" leaves the parser as created, so every weight reads 0; a start
+    // character 0 means packets begin right after the previous one.
     executar(QStringLiteral("update korva_pcp.balanca set rotina = 'T'"));
+    executar(QStringLiteral("update korva_pcp.parametro_balanca set inicio_string = 0"));
     tela_->btnInicioClick();
     thread = threadAtual();
     ASSERT_NE(thread, nullptr);
+    EXPECT_TRUE(thread->framerBalanca()->startText().isEmpty());
+    EXPECT_EQ(thread->framerBalanca()->stopText(), QStringLiteral("\r"));
     EXPECT_EQ(thread->objBalanca().TamanhoPeso(), 0);
     EXPECT_EQ(thread->objBalanca().PosicaoInicioPeso(), 0);
     EXPECT_TRUE(thread->objBalanca().CaracterPesoEstavel().isEmpty());
