@@ -6,6 +6,7 @@
 #include "station/MensagensErro.h"
 #include "tests/station/ThreadFixture.h"
 
+#include <QFile>
 #include <QLibrary>
 
 namespace {
@@ -158,9 +159,17 @@ TEST_P(ThreadAsuanFalhas, DeixaUmaLinhaEATelaParada) {
         recusar(f.recusar);
     }
     const QString biblioteca = QString::fromLatin1(f.biblioteca);
+    // A file that is there but is no library.
+    const QString corrompida = privada_.filePath(QStringLiteral("corrompida.so"));
+    {
+        QFile arquivo(corrompida);
+        ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
+        arquivo.write("isto nao e uma biblioteca");
+    }
     configurar(QStringLiteral("opc/library"),
                biblioteca == QLatin1String("falso")        ? QStringLiteral(KORVA_OPC_FALSO)
                : biblioteca == QLatin1String("incompleto") ? QStringLiteral(KORVA_OPC_INCOMPLETO)
+               : biblioteca == QLatin1String("corrompida") ? corrompida
                                                            : privada_.filePath("nada.so"));
     definirTags(QStringLiteral("Servidor.1"), QStringLiteral("Esteira.Identificador"),
                 QStringLiteral("Esteira.Dados"), QStringLiteral("Esteira.Pronto"));
@@ -182,6 +191,7 @@ TEST_P(ThreadAsuanFalhas, DeixaUmaLinhaEATelaParada) {
 INSTANTIATE_TEST_SUITE_P(
     Preparacao, ThreadAsuanFalhas,
     ::testing::Values(FalhaPreparacao{"SemArquivo", "ausente", "", 9994},
+                      FalhaPreparacao{"ArquivoQueNaoEBiblioteca", "corrompida", "", 9994},
                       FalhaPreparacao{"FuncaoFaltando", "incompleto", "", 9994},
                       FalhaPreparacao{"SemConexao", "falso", "conexao", 9995},
                       FalhaPreparacao{"TagIdentificador", "falso", "Esteira.Identificador", 9996},
