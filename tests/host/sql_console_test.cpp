@@ -123,8 +123,9 @@ TEST(SqlConsole, AFailingStatementPrintsTheServersTextAndFails) {
                  QStringLiteral("SELECT 1 X FROM DUAL"),
                  QStringLiteral("SELECT * FROM KORVA_PCP.NAO_EXISTE"),
                  QStringLiteral("SELECT 2 Y FROM DUAL")});
+    // As in the ERP's SQL tool, the statements after the failure still run.
     EXPECT_NE(run.exitCode, 0);
-    EXPECT_EQ(run.out, QStringLiteral("X\n1\n"));
+    EXPECT_EQ(run.out, QStringLiteral("X\n1\nY\n2\n"));
     EXPECT_TRUE(run.err.contains(QStringLiteral("ORA-00942"))) << run.err.toStdString();
 }
 
