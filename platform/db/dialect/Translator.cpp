@@ -16,6 +16,16 @@ QString quoteIdentifier(const QString& name) {
     return QLatin1Char('"') + escaped + QLatin1Char('"');
 }
 
+// Every schema's objects live in one database file under the name "SCHEMA.NAME", so that a
+// commit is atomic across schemas; SYS's objects (DUAL, the dictionary views) are the
+// session's own and go unqualified.
+QString storedObjectName(const QStringList& parts) {
+    if (parts.size() == 2 && parts.front() != QLatin1String("SYS")) {
+        return quoteIdentifier(parts.front() + QLatin1Char('.') + parts.back());
+    }
+    return quoteIdentifier(parts.back());
+}
+
 QString quoteString(const QString& value) {
     QString escaped = value;
     escaped.replace(QLatin1Char('\''), QStringLiteral("''"));

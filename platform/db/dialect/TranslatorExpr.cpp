@@ -467,7 +467,8 @@ Expr Parser::namePrimary() {
         syntaxError("ORA-00904: invalid identifier");
     }
     QStringList quoted;
-    for (const auto& p : parts) {
+    // schema.table.column: the table goes by its bare name (see storedObjectName).
+    for (const auto& p : parts.mid(parts.size() == 3 ? 1 : 0)) {
         quoted << quoteIdentifier(p);
     }
     Expr e;

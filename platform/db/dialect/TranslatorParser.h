@@ -81,6 +81,8 @@ private:
     QString updateStatement();
     QString deleteStatement();
     QString alterSession();
+    QString truncateStatement();
+    void forUpdateClause();
     QString createStatement();
     QString passThrough();
     void prescanSequences();
@@ -135,11 +137,15 @@ private:
     // every reference to such a sequence in one statement sees one value, as in Oracle.
     QSet<QString> nextvalSequences_;
     QSet<QString> drawnSequences_;
+    // The statement ends in FOR UPDATE: it takes the write lock of its transaction.
+    bool forUpdate_ = false;
     Clause clause_ = Clause::Other;
 };
 
 // Helpers shared by the translator's files.
 QString quoteIdentifier(const QString& name);
+// The stored name of a table, view or index written as `parts` ("SCHEMA.NAME" or "NAME").
+QString storedObjectName(const QStringList& parts);
 QString quoteString(const QString& value);
 QString operand(const Expr& e);
 Expr combine(const Expr& a, const Expr& b, const QString& sql);

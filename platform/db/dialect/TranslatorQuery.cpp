@@ -101,7 +101,7 @@ QString Parser::query() {
     }
     const QString fetch = fetchClause();
     if (atWord("FOR") && atWord("UPDATE", 1)) {
-        unsupported(QStringLiteral("FOR UPDATE"));
+        forUpdateClause();
     }
 
     QString sql = with;
@@ -133,6 +133,27 @@ QString Parser::query() {
         }
     }
     return sql + orderBy + fetch;
+}
+
+void Parser::forUpdateClause() {
+    next();  // FOR
+    next();  // UPDATE
+    if (acceptWord("OF")) {
+        do {
+            nameChain();
+        } while (acceptSymbol(","));
+    }
+    if (atWord("SKIP")) {
+        unsupported(QStringLiteral("FOR UPDATE SKIP LOCKED"));
+    }
+    if (acceptWord("WAIT")) {
+        next();
+    } else {
+        acceptWord("NOWAIT");
+    }
+    // The embedded server locks the whole database file, not rows: the statement takes the
+    // write lock for the transaction it runs in.
+    forUpdate_ = true;
 }
 
 SelectBlock Parser::selectBlock() {
@@ -230,7 +251,8 @@ QString Parser::selectItem(bool* hasAggregate, bool* hasRownum) {
             expectSymbol(".", "ORA-00936: missing expression");
             expectSymbol("*", "ORA-00936: missing expression");
             QStringList quoted;
-            for (const auto& p : parts) {
+            // schema.t.* names the table by its bare name, as every column reference does.
+            for (const auto& p : parts.mid(parts.size() > 1 ? 1 : 0)) {
                 quoted << quoteIdentifier(p);
             }
             return quoted.join(QLatin1Char('.')) + QStringLiteral(".*");
@@ -385,6 +407,7 @@ QString Parser::fromItem() {
 
 QString Parser::tableReference(bool dmlTarget) {
     QString sql;
+    QString tableName;  // of a schema-qualified table
     if (atSymbol("(")) {
         if (dmlTarget) {
             unsupported(QStringLiteral("DML on a subquery"));
@@ -410,15 +433,10 @@ QString Parser::tableReference(bool dmlTarget) {
         if (parts.size() > 2) {
             syntaxError("ORA-00933: SQL command not properly ended");
         }
-        if (parts.size() == 2 && parts[0] == QLatin1String("SYS") &&
-            parts[1] == QLatin1String("DUAL")) {
-            parts = QStringList{QStringLiteral("DUAL")};
+        sql = storedObjectName(parts);
+        if (parts.size() == 2) {
+            tableName = parts.back();
         }
-        QStringList quoted;
-        for (const auto& p : parts) {
-            quoted << quoteIdentifier(p);
-        }
-        sql = quoted.join(QLatin1Char('.'));
         if (atWord("PARTITION") || atWord("SUBPARTITION") || atWord("SAMPLE")) {
             unsupported(peek().upper);
         }
@@ -432,6 +450,9 @@ QString Parser::tableReference(bool dmlTarget) {
     const QString alias = tableAlias();
     if (!alias.isEmpty()) {
         sql += QStringLiteral(" AS ") + quoteIdentifier(alias);
+    } else if (!tableName.isEmpty()) {
+        // Columns qualified by the bare table name still find it.
+        sql += QStringLiteral(" AS ") + quoteIdentifier(tableName);
     }
     return sql;
 }

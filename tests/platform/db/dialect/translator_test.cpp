@@ -147,7 +147,7 @@ TEST_F(Translator, UnsupportedConstructsFailNamingThem) {
         {"SELECT COUNT(*) FROM KORVA_PCP.CAIXA WHERE ROWNUM < 3", "ROWNUM in the WHERE clause"},
         {"SELECT DISTINCT LINHA FROM KORVA_PCP.CAIXA WHERE ROWNUM < 3",
          "ROWNUM in the WHERE clause"},
-        {"SELECT ID FROM KORVA_PCP.CAIXA FOR UPDATE", "FOR UPDATE"},
+        {"SELECT ID FROM KORVA_PCP.CAIXA FOR UPDATE SKIP LOCKED", "FOR UPDATE SKIP LOCKED"},
         {"SELECT INITCAP('a') FROM DUAL", "function INITCAP"},
         {"SELECT SYSTIMESTAMP FROM DUAL", "SYSTIMESTAMP"},
         {"SELECT 1 FROM DUAL WHERE 1 = ANY (SELECT 1 FROM DUAL)", "comparison with ANY"},
@@ -326,9 +326,9 @@ TEST_F(Translator, DdlIsTakenInOraclesForm) {
     EXPECT_EQ(scalar(QStringLiteral("SELECT B FROM KORVA.V")).asString(), QStringLiteral("y"));
     EXPECT_TRUE(failure(QStringLiteral("INSERT INTO KORVA.T (A) VALUES (1)"))
                     .startsWith(QStringLiteral("ORA-00001")));
-    EXPECT_TRUE(
-        failure(QStringLiteral("INSERT INTO KORVA.T (B) VALUES ('z')"))
-            .startsWith(QStringLiteral("ORA-01400: cannot insert NULL into (\"T\".\"A\")")));
+    EXPECT_TRUE(failure(QStringLiteral("INSERT INTO KORVA.T (B) VALUES ('z')"))
+                    .startsWith(QStringLiteral(
+                        "ORA-01400: cannot insert NULL into (\"KORVA\".\"T\".\"A\")")));
     exec(QStringLiteral("DROP TABLE KORVA.T CASCADE CONSTRAINTS"));
 }
 
