@@ -71,13 +71,19 @@ QStringList arquivosTraducao(int language) {
     return files;
 }
 
-void aplicarIdioma(int language) {
+void removerTraducoes() {
     LanguageState& s = state();
-    const int wanted = normalised(language);
     for (auto& translator : s.installed) {
         QCoreApplication::removeTranslator(translator.get());
     }
     s.installed.clear();
+    s.current = IdiomaPortugues;
+}
+
+void aplicarIdioma(int language) {
+    LanguageState& s = state();
+    const int wanted = normalised(language);
+    removerTraducoes();
     s.current = wanted;
     // Month and day names of the calendar and Qt's number texts follow the screens' language.
     QLocale::setDefault(localeOf(wanted));

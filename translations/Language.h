@@ -15,6 +15,10 @@ enum Idioma { IdiomaPortugues = 1, IdiomaEspanhol = 2, IdiomaIngles = 3 };
 // Runs on the screen thread.
 void aplicarIdioma(int language);
 
+// Removes every translator aplicarIdioma installed, so that none stays in the application once
+// the module that owns them is released; the screens are then in Portuguese.
+void removerTraducoes();
+
 // The language most recently applied (1 until aplicarIdioma is first called).
 int idiomaAtual();
 

@@ -119,6 +119,9 @@ TEST(HostArguments, QtsOwnTextsFollowTheLanguage) {
             << c.language;
         EXPECT_EQ(QLocale().monthName(3), QString::fromUtf8(c.march)) << c.language;
     }
+    // Released, the module leaves no translation of its own in the host's application.
+    removerTraducoes();
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
     aplicarIdioma(IdiomaPortugues);
 }
 
