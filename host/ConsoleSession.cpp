@@ -160,12 +160,15 @@ bool ConsoleSession::runSql(const ScriptUnit& unit) {
     const QString word = firstWord(unit.text);
     const bool definition = changesDefinitions(word);
     const bool control = word == QLatin1String("COMMIT") || word == QLatin1String("ROLLBACK");
+    const bool reads = word == QLatin1String("SELECT") || word == QLatin1String("WITH");
     const bool hadWork = inTransaction();
     try {
         if (definition) {
             commitPending();
         } else if (!options_.autocommit && !control && !inTransaction()) {
-            exec("BEGIN");
+            // A statement that may write takes the write lock first, so that nobody can
+            // change what it read before it writes; a query only takes a snapshot.
+            exec(reads ? "BEGIN" : "BEGIN IMMEDIATE");
             changesAtBegin_ = sqlite3_total_changes64(db_);
         }
         platform::db::Query query(*connection_);
@@ -194,8 +197,10 @@ bool ConsoleSession::runSql(const ScriptUnit& unit) {
         }
     }
     // A transaction opened for a statement that changed nothing would only hold the data
-    // folder's snapshot (and, after a write that matched no row, its write lock).
-    if (inTransaction() && sqlite3_total_changes64(db_) == changesAtBegin_) {
+    // folder's snapshot (and, after a write that matched no row, its write lock); a query that
+    // locked on purpose (SELECT ... FOR UPDATE) keeps its lock until COMMIT or ROLLBACK.
+    const bool lockedOnPurpose = reads && sqlite3_txn_state(db_, nullptr) == SQLITE_TXN_WRITE;
+    if (inTransaction() && sqlite3_total_changes64(db_) == changesAtBegin_ && !lockedOnPurpose) {
         try {
             commitPending();
         } catch (const std::exception& e) {

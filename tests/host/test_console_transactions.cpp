@@ -24,8 +24,10 @@ namespace {
 class ConsoleTransactions : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto opened = server::ErpServer::open(
-            host::serverOptions(dir_.filePath(QStringLiteral("d")), QStringLiteral("OPERADOR")));
+        server::ErpServerOptions options =
+            host::serverOptions(dir_.filePath(QStringLiteral("d")), QStringLiteral("OPERADOR"));
+        options.create = true;
+        auto opened = server::ErpServer::open(options);
         ASSERT_TRUE(opened.ok()) << opened.error().toStdString();
         erp_ = std::move(opened).value();
         auto other = erp_->openConnection(QStringLiteral("OPERADOR"));
