@@ -78,6 +78,11 @@ TEST_F(ConsoleTransactions, WorkSinceTheLastCommitIsOneTransaction) {
 
     run("insert into korva.t_tx values (2); insert into korva.t_tx values (3); commit");
     EXPECT_EQ(committedRows(), 2);
+    // A query that locks rows on purpose keeps its lock until the work ends.
+    run("select * from korva.t_tx for update");
+    EXPECT_TRUE(session_->inTransaction());
+    run("rollback");
+    EXPECT_FALSE(session_->inTransaction());
 
     // A definition commits the work before it, as Oracle does.
     run("insert into korva.t_tx values (4); create table korva.t_tx2 (b number)");
