@@ -36,6 +36,10 @@ bool StreamLineInput::readLine(const QString& /*prompt*/, QString& line) {
 }
 
 TerminalLineInput::TerminalLineInput(const QString& historyFile) : historyFile_(historyFile) {
+    // Results written to a file keep no prompts: they go to the terminal's error output.
+    if (isatty(STDOUT_FILENO) != 1) {
+        rl_outstream = stderr;
+    }
     using_history();
     stifle_history(kHistoryLines);
     if (!historyFile_.isEmpty() && QFileInfo(historyFile_).isFile()) {
