@@ -27,6 +27,12 @@ QString storedObjectName(const QStringList& parts) {
 }
 
 QString quoteString(const QString& value) {
+    // SQLite reads a statement only up to its first NUL character; a literal holding one is
+    // written as bytes instead.
+    if (value.contains(QChar(0))) {
+        return QStringLiteral("CAST(X'%1' AS TEXT)")
+            .arg(QString::fromLatin1(value.toUtf8().toHex()));
+    }
     QString escaped = value;
     escaped.replace(QLatin1Char('\''), QStringLiteral("''"));
     return QLatin1Char('\'') + escaped + QLatin1Char('\'');
@@ -101,6 +107,13 @@ void Parser::expectSymbol(const char* symbol, const char* oracleText) {
 void Parser::unsupported(const QString& construct) const {
     throw TranslateError(
         QStringLiteral("ORA-00900: construct not supported by the embedded server: ") + construct);
+}
+
+Parser::Nesting::Nesting(Parser& parser) : parser_(parser) {
+    if (++parser_.nesting_ > kMaxNesting) {
+        parser_.unsupported(
+            QStringLiteral("statement nested more than %1 levels deep").arg(kMaxNesting));
+    }
 }
 
 void Parser::syntaxError(const char* oracleText) const {

@@ -32,6 +32,7 @@ qint64 literalLimit(const QString& op, double n) {
 }  // namespace
 
 QString Parser::query() {
+    const Nesting nesting(*this);
     QString with;
     if (acceptWord("WITH")) {
         QStringList ctes;
@@ -79,6 +80,8 @@ QString Parser::query() {
         return m;
     };
     std::vector<Member> members{term()};
+    // The query's columns are those of its first block.
+    const Scope* const firstScope = lastQueryScope_;
     for (;;) {
         QString op;
         if (acceptWord("UNION")) {
@@ -103,6 +106,7 @@ QString Parser::query() {
     if (atWord("FOR") && atWord("UPDATE", 1)) {
         forUpdateClause();
     }
+    lastQueryScope_ = firstScope;
 
     QString sql = with;
     if (members.size() == 1) {
@@ -159,6 +163,11 @@ void Parser::forUpdateClause() {
 SelectBlock Parser::selectBlock() {
     expectWord("SELECT", "ORA-00928: missing SELECT keyword");
     const Clause saved = clause_;
+    Scope* const enclosing = scope_;
+    scopes_.push_back(std::make_unique<Scope>());
+    Scope* const scope = scopes_.back().get();
+    scope->parent = enclosing;
+    scope_ = scope;
     QString sql = QStringLiteral("SELECT ");
     bool distinct = false;
     if (acceptWord("DISTINCT") || acceptWord("UNIQUE")) {
@@ -173,23 +182,30 @@ SelectBlock Parser::selectBlock() {
     bool rownumInList = false;
     QStringList items;
     do {
-        items << selectItem(&aggregates, &rownumInList);
+        OutputColumn column;
+        items << selectItem(&aggregates, &rownumInList, &column);
+        scope->outputs.push_back(std::move(column));
     } while (acceptSymbol(","));
     clause_ = Clause::Other;
     if (atWord("INTO") || atWord("BULK")) {
         unsupported(QStringLiteral("SELECT INTO"));
     }
     expectWord("FROM", "ORA-00923: FROM keyword not found where expected");
-    sql += items.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + fromList();
+    const QStringList from = fromList();
 
     std::vector<Expr> rownums;
+    std::vector<Expr> outerJoins;
+    QString where;
     if (acceptWord("WHERE")) {
         clause_ = Clause::Where;
-        const Expr where = whereCondition(&rownums);
+        where = whereCondition(&rownums, &outerJoins).sql;
         clause_ = Clause::Other;
-        if (!where.sql.isEmpty()) {
-            sql += QStringLiteral(" WHERE ") + where.sql;
-        }
+    }
+    sql +=
+        items.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+        (outerJoins.empty() ? from.join(QStringLiteral(", ")) : outerJoinedFrom(from, outerJoins));
+    if (!where.isEmpty()) {
+        sql += QStringLiteral(" WHERE ") + where;
     }
     if (atWord("CONNECT") || atWord("START")) {
         unsupported(QStringLiteral("CONNECT BY"));
@@ -233,12 +249,15 @@ SelectBlock Parser::selectBlock() {
         unsupported(QStringLiteral("ROWNUM in the select list of a grouped query"));
     }
     clause_ = saved;
+    scope_ = enclosing;
+    lastQueryScope_ = scope;
     block.sql = sql;
     return block;
 }
 
-QString Parser::selectItem(bool* hasAggregate, bool* hasRownum) {
+QString Parser::selectItem(bool* hasAggregate, bool* hasRownum, OutputColumn* column) {
     if (acceptSymbol("*")) {
+        column->star = true;
         return QStringLiteral("*");
     }
     // t.* and schema.t.*
@@ -255,6 +274,8 @@ QString Parser::selectItem(bool* hasAggregate, bool* hasRownum) {
             for (const auto& p : parts.mid(parts.size() > 1 ? 1 : 0)) {
                 quoted << quoteIdentifier(p);
             }
+            column->star = true;
+            column->starQualifier = parts;
             return quoted.join(QLatin1Char('.')) + QStringLiteral(".*");
         }
     }
@@ -284,10 +305,12 @@ QString Parser::selectItem(bool* hasAggregate, bool* hasRownum) {
     if (alias.isEmpty()) {
         alias = e.columnName.isEmpty() ? derivedName(start, end) : e.columnName;
     }
+    column->name = alias;
+    column->type = e.type;
     return e.sql + QStringLiteral(" AS ") + quoteIdentifier(alias);
 }
 
-Expr Parser::whereCondition(std::vector<Expr>* rownumComparisons) {
+Expr Parser::whereCondition(std::vector<Expr>* rownumComparisons, std::vector<Expr>* outerJoins) {
     std::vector<Expr> conjuncts{notCondition()};
     while (acceptWord("AND")) {
         conjuncts.push_back(notCondition());
@@ -306,12 +329,17 @@ Expr Parser::whereCondition(std::vector<Expr>* rownumComparisons) {
         if (result.hasRownum) {
             unsupported(QStringLiteral("ROWNUM in this condition"));
         }
+        refuseOuterJoinIn(result, "OR");
         return result;
     }
     QStringList kept;
     for (const auto& c : conjuncts) {
         if (c.rownumComparison) {
             rownumComparisons->push_back(c);
+            continue;
+        }
+        if (!c.outerRefs.empty()) {
+            outerJoins->push_back(c);
             continue;
         }
         if (c.hasRownum) {
@@ -349,15 +377,19 @@ QString Parser::rownumLimit(const std::vector<Expr>& comparisons) const {
     return QStringLiteral("ORA_ROWNUM_LIMIT(") + args.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
-QString Parser::fromList() {
+QStringList Parser::fromList() {
+    const int enclosingItem = fromItemIndex_;
     QStringList items;
     do {
+        fromItemIndex_ = static_cast<int>(items.size());
         items << fromItem();
     } while (acceptSymbol(","));
-    return items.join(QStringLiteral(", "));
+    fromItemIndex_ = enclosingItem;
+    return items;
 }
 
 QString Parser::fromItem() {
+    const Nesting nesting(*this);
     QString sql = tableReference(false);
     for (;;) {
         const bool natural = acceptWord("NATURAL");
@@ -387,6 +419,11 @@ QString Parser::fromItem() {
             }
             return sql;
         }
+        if (scope_) {
+            for (auto& entry : scope_->from) {
+                entry.ansiJoined = entry.ansiJoined || entry.fromItem == fromItemIndex_;
+            }
+        }
         expectWord("JOIN", "ORA-00905: missing keyword");
         sql += QLatin1Char(' ') + (natural ? QStringLiteral("NATURAL ") : QString()) + join +
                QLatin1Char(' ') + tableReference(false);
@@ -407,13 +444,18 @@ QString Parser::fromItem() {
 
 QString Parser::tableReference(bool dmlTarget) {
     QString sql;
-    QString tableName;  // of a schema-qualified table
+    FromEntry entry;
     if (atSymbol("(")) {
         if (dmlTarget) {
             unsupported(QStringLiteral("DML on a subquery"));
         }
         if (atWord("SELECT", 1) || atWord("WITH", 1)) {
+            // A subquery in FROM sees the blocks around this one, not the tables beside it.
+            Scope* const block = scope_;
+            scope_ = block ? block->parent : nullptr;
             sql = subquery();
+            scope_ = block;
+            entry.derived = lastQueryScope_;
         } else {
             next();
             sql = QLatin1Char('(') + fromItem() + QLatin1Char(')');
@@ -434,9 +476,8 @@ QString Parser::tableReference(bool dmlTarget) {
             syntaxError("ORA-00933: SQL command not properly ended");
         }
         sql = storedObjectName(parts);
-        if (parts.size() == 2) {
-            tableName = parts.back();
-        }
+        entry.tableParts = parts;
+        entry.tableSql = sql;
         if (atWord("PARTITION") || atWord("SUBPARTITION") || atWord("SAMPLE")) {
             unsupported(peek().upper);
         }
@@ -450,9 +491,15 @@ QString Parser::tableReference(bool dmlTarget) {
     const QString alias = tableAlias();
     if (!alias.isEmpty()) {
         sql += QStringLiteral(" AS ") + quoteIdentifier(alias);
-    } else if (!tableName.isEmpty()) {
+    } else if (entry.tableParts.size() == 2) {
         // Columns qualified by the bare table name still find it.
-        sql += QStringLiteral(" AS ") + quoteIdentifier(tableName);
+        sql += QStringLiteral(" AS ") + quoteIdentifier(entry.tableParts.back());
+    }
+    // A parenthesised join registered its own tables.
+    if (scope_ && !dmlTarget && (entry.derived || !entry.tableSql.isEmpty())) {
+        entry.alias = alias;
+        entry.fromItem = fromItemIndex_;
+        scope_->from.push_back(std::move(entry));
     }
     return sql;
 }

@@ -73,6 +73,7 @@ Translation Parser::translateStatement() {
     QString sql;
     Step::Kind kind = Step::Kind::Sql;
     const QString& w = first.upper;
+    bool isQuery = false;
     if (first.isSymbol("(") || (first.is(Token::Kind::Word) &&
                                 (w == QLatin1String("SELECT") || w == QLatin1String("WITH")))) {
         sql = query();
@@ -80,6 +81,7 @@ Translation Parser::translateStatement() {
             sql = QStringLiteral("SELECT * FROM (") + sql +
                   QStringLiteral(") WHERE ORA_WRITE_LOCK() IS NULL");
         }
+        isQuery = true;
     } else if (!first.is(Token::Kind::Word)) {
         throw TranslateError(QStringLiteral("ORA-00900: invalid SQL statement"));
     } else if (w == QLatin1String("INSERT")) {
@@ -129,6 +131,9 @@ Translation Parser::translateStatement() {
     }
     t.body.push_back(kind == Step::Kind::Sql ? sqlStep(sql) : controlStep(kind));
     t.parameters = parameters_;
+    if (isQuery) {
+        t.dateColumns = dateColumns();
+    }
     return t;
 }
 
@@ -165,6 +170,7 @@ Translation Parser::translateBlock() {
 }
 
 void Parser::blockStatements(std::vector<Step>& steps) {
+    const Nesting nesting(*this);
     int count = 0;
     while (!atWord("END") && !atWord("EXCEPTION") && !atWord("WHEN") && !atEnd()) {
         blockStatement(steps);

@@ -1,0 +1,313 @@
+// The types of expressions as far as the client needs them (is it a date?), and the FROM entry
+// each column belongs to, worked out from the select blocks' scopes.
+
+#include "platform/db/dialect/TranslatorParser.h"
+
+namespace platform::db::dialect::detail {
+
+namespace {
+
+SqlType declaredType(const QString& declared) {
+    const QString d = declared.toUpper();
+    if (d.isEmpty()) {
+        return SqlType::Unknown;
+    }
+    return d.contains(QLatin1String("DATE")) || d.contains(QLatin1String("TIMESTAMP"))
+               ? SqlType::Date
+               : SqlType::Other;
+}
+
+bool sameName(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// A type decided without any column or subquery.
+SqlType plainType(const TypePtr& type) {
+    if (!type) {
+        return SqlType::Unknown;
+    }
+    switch (type->op) {
+        case TypeNode::Op::Known:
+            return type->known;
+        case TypeNode::Op::FirstOf:
+            for (const auto& part : type->parts) {
+                const SqlType t = plainType(part);
+                if (t != SqlType::Unknown) {
+                    return t;
+                }
+            }
+            return SqlType::Unknown;
+        case TypeNode::Op::Plus:
+        case TypeNode::Op::Minus: {
+            const SqlType a = plainType(type->parts[0]);
+            const SqlType b = plainType(type->parts[1]);
+            if (type->op == TypeNode::Op::Plus) {
+                return a == SqlType::Date || b == SqlType::Date ? SqlType::Date : SqlType::Other;
+            }
+            if (a == SqlType::Date) {
+                return b == SqlType::Other  ? SqlType::Date
+                       : b == SqlType::Date ? SqlType::Other
+                                            : SqlType::Unknown;
+            }
+            return SqlType::Other;
+        }
+        default:
+            return SqlType::Unknown;
+    }
+}
+
+}  // namespace
+
+TypePtr TypeNode::of(SqlType type) {
+    auto node = std::make_shared<TypeNode>();
+    node->known = type;
+    return node;
+}
+
+TypePtr TypeNode::ofColumn(const QStringList& column, const Scope* scope) {
+    auto node = std::make_shared<TypeNode>();
+    node->op = Op::Column;
+    node->column = column;
+    node->scope = scope;
+    return node;
+}
+
+TypePtr TypeNode::firstOf(std::vector<TypePtr> parts) {
+    auto node = std::make_shared<TypeNode>();
+    node->op = Op::FirstOf;
+    node->parts = std::move(parts);
+    return node;
+}
+
+TypePtr TypeNode::arithmetic(bool plus, TypePtr left, TypePtr right) {
+    auto node = std::make_shared<TypeNode>();
+    node->op = plus ? Op::Plus : Op::Minus;
+    node->parts = {std::move(left), std::move(right)};
+    return node;
+}
+
+TypePtr TypeNode::ofSubquery(const Scope* scope) {
+    auto node = std::make_shared<TypeNode>();
+    node->op = Op::Subquery;
+    node->scope = scope;
+    return node;
+}
+
+bool isKnownDate(const TypePtr& type) {
+    return plainType(type) == SqlType::Date;
+}
+
+SqlType TypeResolver::resolve(const TypePtr& type) {
+    if (!type) {
+        return SqlType::Unknown;
+    }
+    // Scopes nest no deeper than the statement, which the parser bounds; this guards the
+    // resolution of views of views all the same.
+    if (depth_ > 4 * Parser::kMaxNesting) {
+        return SqlType::Unknown;
+    }
+    ++depth_;
+    struct Leave {
+        int& depth;
+        ~Leave() { --depth; }
+    } leave{depth_};
+    switch (type->op) {
+        case TypeNode::Op::Known:
+            return type->known;
+        case TypeNode::Op::Column:
+            return columnType(type->column, type->scope);
+        case TypeNode::Op::FirstOf:
+            for (const auto& part : type->parts) {
+                const SqlType t = resolve(part);
+                if (t != SqlType::Unknown) {
+                    return t;
+                }
+            }
+            return SqlType::Unknown;
+        case TypeNode::Op::Plus:
+        case TypeNode::Op::Minus: {
+            const SqlType a = resolve(type->parts[0]);
+            const SqlType b = resolve(type->parts[1]);
+            if (type->op == TypeNode::Op::Plus) {
+                return a == SqlType::Date || b == SqlType::Date ? SqlType::Date : SqlType::Other;
+            }
+            if (a == SqlType::Date) {
+                // A date less a number is a date, less a date a number of days; less a value of
+                // unknown type (a parameter) it is left to the value itself.
+                return b == SqlType::Other  ? SqlType::Date
+                       : b == SqlType::Date ? SqlType::Other
+                                            : SqlType::Unknown;
+            }
+            return SqlType::Other;
+        }
+        case TypeNode::Op::Subquery: {
+            std::vector<SqlType> types;
+            if (type->scope && outputTypes(type->scope, &types) && !types.empty()) {
+                return types.front();
+            }
+            return SqlType::Unknown;
+        }
+    }
+    return SqlType::Unknown;
+}
+
+bool TypeResolver::outputTypes(const Scope* scope, std::vector<SqlType>* out) {
+    for (const auto& column : scope->outputs) {
+        if (!column.star) {
+            out->push_back(resolve(column.type));
+            continue;
+        }
+        for (const auto& entry : scope->from) {
+            if (!column.starQualifier.isEmpty() && !matches(entry, column.starQualifier)) {
+                continue;
+            }
+            std::vector<Column> columns;
+            if (!entryColumns(entry, &columns)) {
+                return false;
+            }
+            for (const auto& c : columns) {
+                out->push_back(c.type);
+            }
+        }
+    }
+    return true;
+}
+
+bool TypeResolver::matches(const FromEntry& entry, const QStringList& qualifier) {
+    if (!entry.alias.isEmpty()) {
+        return qualifier.size() == 1 && qualifier.front() == entry.alias;
+    }
+    if (entry.tableParts.isEmpty() || qualifier.size() > entry.tableParts.size()) {
+        return false;
+    }
+    // T matches SCHEMA.T; SCHEMA.T only itself.
+    return entry.tableParts.mid(entry.tableParts.size() - qualifier.size()) == qualifier;
+}
+
+// A subquery's columns are its select list, named by alias or by their text.
+bool TypeResolver::derivedColumns(const Scope* inner, std::vector<Column>* out) {
+    std::vector<SqlType> types;
+    if (!outputTypes(inner, &types)) {
+        return false;
+    }
+    size_t at = 0;
+    for (const auto& column : inner->outputs) {
+        if (column.star) {
+            // Named by the columns behind the *; their types are all that matters here.
+            for (const auto& from : inner->from) {
+                if (!column.starQualifier.isEmpty() && !matches(from, column.starQualifier)) {
+                    continue;
+                }
+                std::vector<Column> behind;
+                if (!entryColumns(from, &behind)) {
+                    return false;
+                }
+                for (auto& b : behind) {
+                    out->push_back(b);
+                    ++at;
+                }
+            }
+            continue;
+        }
+        out->push_back(Column{column.name, at < types.size() ? types[at] : SqlType::Unknown});
+        ++at;
+    }
+    return true;
+}
+
+bool TypeResolver::entryColumns(const FromEntry& entry, std::vector<Column>* out) {
+    if (entry.derived) {
+        const auto known = derived_.constFind(entry.derived);
+        if (known != derived_.constEnd()) {
+            if (!known.value()) {
+                return false;
+            }
+            *out = *known.value();
+            return true;
+        }
+        derived_.insert(entry.derived, std::nullopt);
+        std::vector<Column> columns;
+        if (!derivedColumns(entry.derived, &columns)) {
+            return false;
+        }
+        derived_.insert(entry.derived, columns);
+        *out = std::move(columns);
+        return true;
+    }
+    auto cached = tables_.find(entry.tableSql);
+    if (cached == tables_.end()) {
+        std::optional<std::vector<Column>> columns;
+        std::vector<Catalog::Column> declared;
+        if (catalog_.columns(entry.tableSql, &declared)) {
+            columns.emplace();
+            for (const auto& d : declared) {
+                columns->push_back(Column{d.name, declaredType(d.declaredType)});
+            }
+        }
+        cached = tables_.insert(entry.tableSql, columns);
+    }
+    if (!cached.value()) {
+        return false;
+    }
+    *out = *cached.value();
+    return true;
+}
+
+int TypeResolver::entryOf(const ColumnRef& ref) {
+    const Scope* scope = ref.scope;
+    if (!scope || ref.parts.isEmpty()) {
+        return -2;
+    }
+    const QString name = ref.parts.back();
+    if (ref.parts.size() > 1) {
+        const QStringList qualifier = ref.parts.mid(0, ref.parts.size() - 1);
+        for (size_t i = 0; i < scope->from.size(); ++i) {
+            if (matches(scope->from[i], qualifier)) {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    }
+    int found = -1;
+    for (size_t i = 0; i < scope->from.size(); ++i) {
+        std::vector<Column> columns;
+        if (!entryColumns(scope->from[i], &columns)) {
+            return -2;
+        }
+        for (const auto& c : columns) {
+            if (sameName(c.name, name)) {
+                if (found >= 0) {
+                    return -2;  // ambiguous; the engine reports it
+                }
+                found = static_cast<int>(i);
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+SqlType TypeResolver::columnType(const QStringList& parts, const Scope* scope) {
+    for (const Scope* s = scope; s; s = s->parent) {
+        const int at = entryOf(ColumnRef{parts, s});
+        if (at == -2) {
+            return SqlType::Unknown;
+        }
+        if (at < 0) {
+            continue;
+        }
+        std::vector<Column> columns;
+        if (!entryColumns(s->from[static_cast<size_t>(at)], &columns)) {
+            return SqlType::Unknown;
+        }
+        for (const auto& c : columns) {
+            if (sameName(c.name, parts.back())) {
+                return c.type;
+            }
+        }
+        return SqlType::Unknown;
+    }
+    return SqlType::Unknown;
+}
+
+}  // namespace platform::db::dialect::detail
