@@ -1,3 +1,4 @@
+#include "host/StorageCommands.h"
 #include "host/HostCommands.h"
 
 #include "host/Arguments.h"
@@ -16,11 +17,13 @@ namespace {
 constexpr int kUsageError = 2;
 
 const char* const kUsage =
-    "usage: erp-host sql --data DIR [--user NAME] [--init-demo STATION] [--autocommit]\n"
+    "usage: erp-host sql --data DIR [--user NAME] [--init-demo STATION] [--create] [--autocommit]\n"
     "                    [--stop-on-error] [-f FILE] [STATEMENT...]\n"
     "       erp-host demo --data DIR [--station NAME]\n"
     "       erp-host run --data DIR [--user NAME] [--station NAME] [--language N] [--company N]\n"
     "                    [--non-modal] [--module PATH]\n"
+    "       erp-host check --data DIR\n"
+    "       erp-host repair-sequences --data DIR\n"
     "       erp-host --help\n"
     "\n"
     "  sql    SQL console on the embedded ERP server in DIR. Statements given as arguments run\n"
@@ -60,7 +63,9 @@ int runDemoCommand(const QStringList& args, QTextStream& out, QTextStream& err) 
     }
     const QString folder = QFileInfo(p.value(QStringLiteral("data"))).absoluteFilePath();
     const QString station = p.value(QStringLiteral("station"), platform::system::workstationName());
-    auto opened = server::ErpServer::open(serverOptions(folder, defaultUser()));
+    server::ErpServerOptions options = serverOptions(folder, defaultUser());
+    options.create = true;
+    auto opened = server::ErpServer::open(options);
     if (!opened.ok()) {
         err << opened.error() << '\n';
         err.flush();
@@ -104,6 +109,12 @@ int runHost(const QStringList& args, QTextStream& out, QTextStream& err) {
     }
     if (command == QStringLiteral("run")) {
         return runRunCommand(args.mid(1), out, err);
+    }
+    if (command == QStringLiteral("check")) {
+        return runCheckCommand(args.mid(1), out, err);
+    }
+    if (command == QStringLiteral("repair-sequences")) {
+        return runRepairSequencesCommand(args.mid(1), out, err);
     }
     if (command == QStringLiteral("--help") || command == QStringLiteral("-h") ||
         command == QStringLiteral("help")) {

@@ -196,7 +196,9 @@ int runRunCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
     const QString station =
         o.station.isEmpty() ? platform::system::workstationName() : o.station.trimmed().toUpper();
 
-    auto opened = server::ErpServer::open(serverOptions(o.folder, user));
+    server::ErpServerOptions options = serverOptions(o.folder, user);
+    options.create = true;  // the demo's road: a new folder is seeded with the demo plant
+    auto opened = server::ErpServer::open(options);
     if (!opened.ok()) {
         err << opened.error() << '\n';
         err.flush();

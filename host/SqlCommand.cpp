@@ -75,7 +75,8 @@ int runSqlCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
         parseArguments(args,
                        {QStringLiteral("data"), QStringLiteral("user"), QStringLiteral("init-demo"),
                         QStringLiteral("f"), QStringLiteral("file")},
-                       {QStringLiteral("autocommit"), QStringLiteral("stop-on-error")});
+                       {QStringLiteral("autocommit"), QStringLiteral("stop-on-error"),
+                        QStringLiteral("create")});
     if (!p.error.isEmpty()) {
         return usageError(err, p.error);
     }
@@ -112,7 +113,9 @@ int runSqlCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
     }
 
     const QString user = p.value(QStringLiteral("user"), defaultUser());
-    auto opened = server::ErpServer::open(serverOptions(p.value(QStringLiteral("data")), user));
+    server::ErpServerOptions options = serverOptions(p.value(QStringLiteral("data")), user);
+    options.create = !station.isEmpty() || p.flag(QStringLiteral("create"));
+    auto opened = server::ErpServer::open(options);
     if (!opened.ok()) {
         err << opened.error() << '\n';
         err.flush();

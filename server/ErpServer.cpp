@@ -25,6 +25,7 @@ platform::Result<std::unique_ptr<EngineConnection>> connect(const ErpServerOptio
     open.user = user;
     open.create = create;
     open.clock = options.clock;
+    open.busyTimeoutMs = options.busyTimeoutMs;
     auto connection = EngineConnection::open(open);
     if (!connection.ok()) {
         return connection;

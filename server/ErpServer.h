@@ -30,6 +30,8 @@ struct ErpServerOptions {
     // Whether a missing folder is created. Programs that open a folder the user named create
     // it only when asked, so that a mistyped path is reported instead of becoming a new folder.
     bool create = true;
+    // How long a statement waits for another process's write lock (ORA-00054 after it).
+    int busyTimeoutMs = 10000;
 };
 
 // The embedded ERP server over one data folder: it checks and migrates the folder on open and

@@ -102,7 +102,7 @@ TEST(SqlConsole, PrintsColumnsRowsAndChangedRowCounts) {
     QTemporaryDir dir;
     const QString data = dir.path() + QStringLiteral("/d");
     const HostRun run = erpHost(
-        {QStringLiteral("sql"), QStringLiteral("--data"), data,
+        {QStringLiteral("sql"), QStringLiteral("--data"), data, QStringLiteral("--create"),
          QStringLiteral(
              "INSERT INTO KORVA.CLAUSULA_IN (CHAVE, NUMERO, DATA, CARACTER) VALUES (5, 2.50, "
              "TO_DATE('01/03/2024 13:45:10', 'DD/MM/YYYY HH24:MI:SS'), NULL)"),
@@ -120,7 +120,7 @@ TEST(SqlConsole, AFailingStatementPrintsTheServersTextAndFails) {
     QTemporaryDir dir;
     const HostRun run =
         erpHost({QStringLiteral("sql"), QStringLiteral("--data"), dir.path() + QStringLiteral("/d"),
-                 QStringLiteral("SELECT 1 X FROM DUAL"),
+                 QStringLiteral("--create"), QStringLiteral("SELECT 1 X FROM DUAL"),
                  QStringLiteral("SELECT * FROM KORVA_PCP.NAO_EXISTE"),
                  QStringLiteral("SELECT 2 Y FROM DUAL")});
     // As in the ERP's SQL tool, the statements after the failure still run.
@@ -153,7 +153,7 @@ TEST(SqlConsole, RolePasswordComesFromTheSettingsFileAndIsNeverEchoed) {
     ini.close();
     const QString data = dir.path() + QStringLiteral("/d");
     const HostRun ok =
-        erpHost({QStringLiteral("sql"), QStringLiteral("--data"), data,
+        erpHost({QStringLiteral("sql"), QStringLiteral("--data"), data, QStringLiteral("--create"),
                  QStringLiteral("SET ROLE KORVA_USER IDENTIFIED BY SENHADAPLANTA77")},
                 settings);
     EXPECT_EQ(ok.exitCode, 0) << ok.err.toStdString();

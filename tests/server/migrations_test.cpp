@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -29,13 +30,14 @@ server::ErpServerOptions optionsFor(const QString& folder, int targetVersion = -
 }
 
 // Every file under a folder with a digest of its content; SQLite's shared-memory index (-shm)
-// is rebuilt by any reader and holds no data.
+// is rebuilt by any reader and an empty log (-wal) holds no data.
 std::map<QString, QByteArray> snapshot(const QString& folder) {
     std::map<QString, QByteArray> files;
     QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        if (path.endsWith(QStringLiteral("-shm"))) {
+        if (path.endsWith(QStringLiteral("-shm")) ||
+            (path.endsWith(QStringLiteral("-wal")) && QFileInfo(path).size() == 0)) {
             continue;
         }
         QFile f(path);

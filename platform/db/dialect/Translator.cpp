@@ -213,7 +213,9 @@ std::optional<platform::Result<Translation>> translateSetRole(const QString& sql
     const bool hasPassword = match.capturedLength(2) > 0;
     Translation t;
     Step step;
-    step.sql = QStringLiteral("SELECT ORA_SET_ROLE(%1, %2)")
+    // A statement without result columns: nothing of it, the password least of all, can
+    // appear as a column heading; it reports its outcome as any other non-query does.
+    step.sql = QStringLiteral("DELETE FROM temp.DUAL WHERE ORA_SET_ROLE(%1, %2) IS NOT NULL")
                    .arg(detail::quoteString(role),
                         hasPassword ? detail::quoteString(unquote(match.captured(2)))
                                     : QStringLiteral("NULL"))

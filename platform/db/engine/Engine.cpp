@@ -194,6 +194,7 @@ OpenResult EngineConnection::open(const OpenOptions& options) {
     impl->db = file.value().db;
     impl->readOnly = file.value().readOnly;
     sqlite3* db = impl->db;
+    sqlite3_busy_timeout(db, options.busyTimeoutMs);
     // Double quotes are identifiers only, as in Oracle; "X" never silently becomes the text X.
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);

@@ -43,6 +43,9 @@ struct OpenOptions {
     QStringList schemas;  // the schemas whose tables the database file holds
     QString user;         // the session user
     bool create = false;  // create the folder and its files when they are missing
+    // How long a statement waits for a lock another process holds before it fails with
+    // ORA-00054.
+    int busyTimeoutMs = 10000;
     // The server clock (SYSDATE); local time when empty. Tests move it to check clock rules.
     std::function<QDateTime()> clock;
 };

@@ -154,6 +154,10 @@ OpenResult SequenceStore::open(const QString& path, const QStringList& expected,
             return OpenResult::failure(damagedFileText(path, verdict.detail) +
                                        sequenceFileHint(path));
         case FileState::Blank:
+            if (!expected.isEmpty()) {
+                return OpenResult::failure(emptyFileText(path) + sequenceFileHint(path));
+            }
+            break;
         case FileState::Unmarked:
         case FileState::Ours:
             break;
@@ -197,9 +201,7 @@ OpenResult SequenceStore::open(const QString& path, const QStringList& expected,
             return OpenResult::failure(foreignFileText(path));
         }
         if (!shape.exists && !expected.isEmpty()) {
-            return OpenResult::failure(QStringLiteral("O arquivo de sequências \"%1\" está vazio.")
-                                           .arg(QDir::toNativeSeparators(path)) +
-                                       sequenceFileHint(path));
+            return OpenResult::failure(emptyFileText(path) + sequenceFileHint(path));
         }
         if (opened.value().readOnly) {
             return OpenResult::failure(

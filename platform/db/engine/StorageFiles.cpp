@@ -119,6 +119,12 @@ QString missingFileText(const QString& path) {
         .arg(info.fileName(), QDir::toNativeSeparators(info.absolutePath()));
 }
 
+QString emptyFileText(const QString& path) {
+    const QFileInfo info(path);
+    return QStringLiteral("O arquivo \"%1\" da pasta de dados \"%2\" está vazio.")
+        .arg(info.fileName(), QDir::toNativeSeparators(info.absolutePath()));
+}
+
 QString busyFileText(const QString& path, int waitedMs) {
     const QFileInfo info(path);
     return QStringLiteral(

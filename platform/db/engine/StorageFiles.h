@@ -42,6 +42,7 @@ FileVerdict judgeFileHeader(const QString& path, quint32 applicationId);
 QString foreignFileText(const QString& path);
 QString damagedFileText(const QString& path, const QString& detail);
 QString missingFileText(const QString& path);
+QString emptyFileText(const QString& path);
 // A file another process keeps locked for longer than the busy time-out.
 QString busyFileText(const QString& path, int waitedMs);
 
