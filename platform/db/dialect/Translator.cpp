@@ -116,6 +116,12 @@ Parser::Nesting::Nesting(Parser& parser) : parser_(parser) {
     }
 }
 
+void Parser::countTerm(int& terms) const {
+    if (++terms > kMaxTerms) {
+        unsupported(QStringLiteral("expression of more than %1 terms").arg(kMaxTerms));
+    }
+}
+
 void Parser::syntaxError(const char* oracleText) const {
     const Token& t = peek();
     QString where;

@@ -102,7 +102,9 @@ QString joinSql(const std::vector<Expr>& list) {
 Expr Parser::expression() {
     const Nesting nesting(*this);
     Expr e = andCondition();
+    int terms = 0;
     while (acceptWord("OR")) {
+        countTerm(terms);
         const Expr r = andCondition();
         e = combine(e, r, operand(e) + QStringLiteral(" OR ") + operand(r));
         refuseOuterJoinIn(e, "OR");
@@ -112,7 +114,9 @@ Expr Parser::expression() {
 
 Expr Parser::andCondition() {
     Expr e = notCondition();
+    int terms = 0;
     while (acceptWord("AND")) {
+        countTerm(terms);
         const Expr r = notCondition();
         e = combine(e, r, operand(e) + QStringLiteral(" AND ") + operand(r));
     }
@@ -278,8 +282,12 @@ Expr Parser::additive() {
             chain.clear();
         }
     };
+    int terms = 0;
     while (atSymbol("+") || atSymbol("-") || atSymbol("||")) {
         const QString op = next().text;
+        if (op != QLatin1String("||")) {
+            countTerm(terms);
+        }
         const Expr r = multiplicative();
         if (op == QLatin1String("||")) {
             if (chain.isEmpty()) {
@@ -301,7 +309,9 @@ Expr Parser::additive() {
 
 Expr Parser::multiplicative() {
     Expr e = unary();
+    int terms = 0;
     while (atSymbol("*") || atSymbol("/")) {
+        countTerm(terms);
         const QString op = next().text;
         const Expr r = unary();
         if (op == QLatin1String("/")) {

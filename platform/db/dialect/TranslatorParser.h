@@ -45,6 +45,7 @@ struct TypeNode {
     };
     Op op = Op::Known;
     SqlType known = SqlType::Unknown;
+    int depth = 1;  // of the rule's tree
     QStringList column;
     const Scope* scope = nullptr;
     std::vector<TypePtr> parts;
@@ -175,6 +176,10 @@ public:
     // Every recursive construct enters one level; a statement nested deeper than any real one
     // fails with an error instead of exhausting the stack of the thread that translates it.
     static constexpr int kMaxNesting = 200;
+    // SQLite nests a chain of operators (a + b + c ...) as deep as it is long and refuses more
+    // than 1000 levels; a longer chain fails here, before any work grows with its square.
+    static constexpr int kMaxTerms = 1000;
+    void countTerm(int& terms) const;
     class Nesting {
     public:
         explicit Nesting(Parser& parser);

@@ -312,7 +312,9 @@ QString Parser::selectItem(bool* hasAggregate, bool* hasRownum, OutputColumn* co
 
 Expr Parser::whereCondition(std::vector<Expr>* rownumComparisons, std::vector<Expr>* outerJoins) {
     std::vector<Expr> conjuncts{notCondition()};
+    int terms = 0;
     while (acceptWord("AND")) {
+        countTerm(terms);
         conjuncts.push_back(notCondition());
     }
     Expr result;
@@ -322,7 +324,9 @@ Expr Parser::whereCondition(std::vector<Expr>* rownumComparisons, std::vector<Ex
             result = combine(result, conjuncts[i],
                              operand(result) + QStringLiteral(" AND ") + operand(conjuncts[i]));
         }
+        int alternatives = 0;
         while (acceptWord("OR")) {
+            countTerm(alternatives);
             const Expr r = andCondition();
             result = combine(result, r, operand(result) + QStringLiteral(" OR ") + operand(r));
         }

@@ -3,6 +3,8 @@
 
 #include "platform/db/dialect/TranslatorParser.h"
 
+#include <algorithm>
+
 namespace platform::db::dialect::detail {
 
 namespace {
@@ -21,8 +23,22 @@ bool sameName(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// A type decided without any column or subquery.
-SqlType plainType(const TypePtr& type) {
+// The type of a + b or a - b. A date less a date is a number of days, less a number a date;
+// less a value of unknown type (a parameter) it is left to the value itself.
+SqlType arithmeticType(bool plus, SqlType a, SqlType b) {
+    if (plus) {
+        return a == SqlType::Date || b == SqlType::Date ? SqlType::Date : SqlType::Other;
+    }
+    if (a != SqlType::Date) {
+        return SqlType::Other;
+    }
+    return b == SqlType::Other  ? SqlType::Date
+           : b == SqlType::Date ? SqlType::Other
+                                : SqlType::Unknown;
+}
+
+// A type decided without looking at any column or subquery; empty when it needs them.
+std::optional<SqlType> plainType(const TypePtr& type) {
     if (!type) {
         return SqlType::Unknown;
     }
@@ -31,28 +47,23 @@ SqlType plainType(const TypePtr& type) {
             return type->known;
         case TypeNode::Op::FirstOf:
             for (const auto& part : type->parts) {
-                const SqlType t = plainType(part);
-                if (t != SqlType::Unknown) {
+                const auto t = plainType(part);
+                if (!t || *t != SqlType::Unknown) {
                     return t;
                 }
             }
             return SqlType::Unknown;
         case TypeNode::Op::Plus:
         case TypeNode::Op::Minus: {
-            const SqlType a = plainType(type->parts[0]);
-            const SqlType b = plainType(type->parts[1]);
-            if (type->op == TypeNode::Op::Plus) {
-                return a == SqlType::Date || b == SqlType::Date ? SqlType::Date : SqlType::Other;
+            const auto a = plainType(type->parts[0]);
+            const auto b = plainType(type->parts[1]);
+            if (!a || !b) {
+                return std::nullopt;
             }
-            if (a == SqlType::Date) {
-                return b == SqlType::Other  ? SqlType::Date
-                       : b == SqlType::Date ? SqlType::Other
-                                            : SqlType::Unknown;
-            }
-            return SqlType::Other;
+            return arithmeticType(type->op == TypeNode::Op::Plus, *a, *b);
         }
         default:
-            return SqlType::Unknown;
+            return std::nullopt;
     }
 }
 
@@ -72,18 +83,38 @@ TypePtr TypeNode::ofColumn(const QStringList& column, const Scope* scope) {
     return node;
 }
 
-TypePtr TypeNode::firstOf(std::vector<TypePtr> parts) {
+namespace {
+
+// A rule of parts: deeper than any real expression's, the type is given up as unknown, so that
+// neither the resolution nor the release of the rule can exhaust the stack.
+TypePtr composite(TypeNode::Op op, std::vector<TypePtr> parts) {
+    constexpr int kMaxDepth = 64;
     auto node = std::make_shared<TypeNode>();
-    node->op = Op::FirstOf;
+    node->op = op;
+    for (const auto& part : parts) {
+        node->depth = std::max(node->depth, part ? part->depth + 1 : 1);
+    }
+    if (node->depth > kMaxDepth) {
+        return TypeNode::of(SqlType::Unknown);
+    }
     node->parts = std::move(parts);
     return node;
 }
 
+}  // namespace
+
+TypePtr TypeNode::firstOf(std::vector<TypePtr> parts) {
+    return composite(Op::FirstOf, std::move(parts));
+}
+
 TypePtr TypeNode::arithmetic(bool plus, TypePtr left, TypePtr right) {
-    auto node = std::make_shared<TypeNode>();
-    node->op = plus ? Op::Plus : Op::Minus;
-    node->parts = {std::move(left), std::move(right)};
-    return node;
+    auto node = composite(plus ? Op::Plus : Op::Minus, {std::move(left), std::move(right)});
+    // Numbers and dates alone are decided at once, which keeps long sums flat.
+    if (node->op == Op::Known) {
+        return node;
+    }
+    const auto plain = plainType(node);
+    return plain ? TypeNode::of(*plain) : node;
 }
 
 TypePtr TypeNode::ofSubquery(const Scope* scope) {
@@ -94,7 +125,8 @@ TypePtr TypeNode::ofSubquery(const Scope* scope) {
 }
 
 bool isKnownDate(const TypePtr& type) {
-    return plainType(type) == SqlType::Date;
+    const auto plain = plainType(type);
+    return plain && *plain == SqlType::Date;
 }
 
 SqlType TypeResolver::resolve(const TypePtr& type) {
@@ -125,21 +157,9 @@ SqlType TypeResolver::resolve(const TypePtr& type) {
             }
             return SqlType::Unknown;
         case TypeNode::Op::Plus:
-        case TypeNode::Op::Minus: {
-            const SqlType a = resolve(type->parts[0]);
-            const SqlType b = resolve(type->parts[1]);
-            if (type->op == TypeNode::Op::Plus) {
-                return a == SqlType::Date || b == SqlType::Date ? SqlType::Date : SqlType::Other;
-            }
-            if (a == SqlType::Date) {
-                // A date less a number is a date, less a date a number of days; less a value of
-                // unknown type (a parameter) it is left to the value itself.
-                return b == SqlType::Other  ? SqlType::Date
-                       : b == SqlType::Date ? SqlType::Other
-                                            : SqlType::Unknown;
-            }
-            return SqlType::Other;
-        }
+        case TypeNode::Op::Minus:
+            return arithmeticType(type->op == TypeNode::Op::Plus, resolve(type->parts[0]),
+                                  resolve(type->parts[1]));
         case TypeNode::Op::Subquery: {
             std::vector<SqlType> types;
             if (type->scope && outputTypes(type->scope, &types) && !types.empty()) {
