@@ -166,9 +166,10 @@ bool ConsoleSession::runSql(const ScriptUnit& unit) {
         if (definition) {
             commitPending();
         } else if (!options_.autocommit && !control && !inTransaction()) {
-            // A statement that may write takes the write lock first, so that nobody can
-            // change what it read before it writes; a query only takes a snapshot.
-            exec(reads ? "BEGIN" : "BEGIN IMMEDIATE");
+            // Deferred: a transaction stays open only once it wrote, so the statement that
+            // begins it is its first, and a writing one takes the write lock (waiting for
+            // another writer) before it reads anything; a query only takes a snapshot.
+            exec("BEGIN");
             changesAtBegin_ = sqlite3_total_changes64(db_);
         }
         platform::db::Query query(*connection_);
