@@ -1,10 +1,9 @@
 #include "host/ResultPrinter.h"
 #include "server/ErpServer.h"
+#include "tests/host/HostProcess.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -14,23 +13,15 @@ using platform::db::Value;
 
 namespace {
 
-struct HostRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using host_test::HostRun;
 
-// Runs erp-host with its own settings file, so that the user's settings never leak in.
+// Runs erp-host with the given settings file (none by default), so that the user's settings
+// never leak in.
 HostRun erpHost(const QStringList& args, const QString& settingsFile = QString()) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KORVA_SETTINGS"),
-               settingsFile.isEmpty() ? QStringLiteral("/nonexistent/korva.ini") : settingsFile);
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(ERP_HOST_PROGRAM), args);
-    p.waitForFinished(60000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    if (settingsFile.isEmpty()) {
+        return host_test::erpHost(args);
+    }
+    return host_test::erpHost(args, {}, {{QStringLiteral("KORVA_SETTINGS"), settingsFile}});
 }
 
 // Every schema.table the module's statements read or write.
