@@ -105,14 +105,15 @@ TEST_F(ConsoleTransactions, WorkSinceTheLastCommitIsOneTransaction) {
 
 TEST_F(ConsoleTransactions, ExitRollbackAndAutocommit) {
     run("create table korva.t_tx (a number)");
-    run("set autocommit on\ninsert into korva.t_tx values (1)");
+    // A slash line with nothing pending runs the previous statement again.
+    run("set autocommit on\ninsert into korva.t_tx values (1);\n/");
     EXPECT_FALSE(session_->inTransaction());
-    EXPECT_EQ(committedRows(), 1);
+    EXPECT_EQ(committedRows(), 2);
     run("set autocommit off\ninsert into korva.t_tx values (2)");
     EXPECT_TRUE(session_->inTransaction());
     run("exit failure rollback");
     EXPECT_EQ(session_->finish(), 1);
-    EXPECT_EQ(committedRows(), 1);
+    EXPECT_EQ(committedRows(), 2);
 }
 
 // The console as a process, on a folder the first run creates with the demo plant.
