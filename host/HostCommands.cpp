@@ -1,5 +1,5 @@
-#include "host/StorageCommands.h"
 #include "host/HostCommands.h"
+#include "host/StorageCommands.h"
 
 #include "host/Arguments.h"
 #include "host/ServerSession.h"

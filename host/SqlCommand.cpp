@@ -71,12 +71,11 @@ int runSqlCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
         out << usageText();
         return 0;
     }
-    const Arguments p =
-        parseArguments(args,
-                       {QStringLiteral("data"), QStringLiteral("user"), QStringLiteral("init-demo"),
-                        QStringLiteral("f"), QStringLiteral("file")},
-                       {QStringLiteral("autocommit"), QStringLiteral("stop-on-error"),
-                        QStringLiteral("create")});
+    const Arguments p = parseArguments(
+        args,
+        {QStringLiteral("data"), QStringLiteral("user"), QStringLiteral("init-demo"),
+         QStringLiteral("f"), QStringLiteral("file")},
+        {QStringLiteral("autocommit"), QStringLiteral("stop-on-error"), QStringLiteral("create")});
     if (!p.error.isEmpty()) {
         return usageError(err, p.error);
     }
