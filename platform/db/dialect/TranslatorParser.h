@@ -284,6 +284,8 @@ QString storedObjectName(const QStringList& parts);
 QString quoteString(const QString& value);
 QString operand(const Expr& e);
 Expr combine(const Expr& a, const Expr& b, const QString& sql);
+// The type of a built-in function's result (upper-case name) from its arguments' types.
+TypePtr builtinType(const QString& name, const std::vector<Expr>& args);
 // Whether a type is a date without looking at any column (a date the translator sees alone).
 bool isKnownDate(const TypePtr& type);
 // Adds what `from` holds (ROWNUM, columns, aggregates, column references) to `into`.

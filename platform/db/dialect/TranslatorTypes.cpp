@@ -124,6 +124,47 @@ TypePtr TypeNode::ofSubquery(const Scope* scope) {
     return node;
 }
 
+// The type of a built-in function's result from its arguments' types, as Oracle decides it.
+TypePtr builtinType(const QString& name, const std::vector<Expr>& args) {
+    auto argType = [&args](size_t i) { return i < args.size() ? args[i].type : TypePtr(); };
+    if (name == QLatin1String("TO_DATE") || name == QLatin1String("ADD_MONTHS") ||
+        name == QLatin1String("LAST_DAY")) {
+        return TypeNode::of(SqlType::Date);
+    }
+    static const QSet<QString> likeFirst = {
+        QStringLiteral("TRUNC"),    QStringLiteral("ROUND"),       QStringLiteral("MIN"),
+        QStringLiteral("MAX"),      QStringLiteral("NULLIF"),      QStringLiteral("LAG"),
+        QStringLiteral("LEAD"),     QStringLiteral("FIRST_VALUE"), QStringLiteral("LAST_VALUE"),
+        QStringLiteral("GREATEST"), QStringLiteral("LEAST"),
+    };
+    if (likeFirst.contains(name)) {
+        // TRUNC and ROUND of a number are numbers; of a date, dates.
+        return TypeNode::firstOf({argType(0), TypeNode::of(SqlType::Other)});
+    }
+    if (name == QLatin1String("NVL") || name == QLatin1String("COALESCE")) {
+        std::vector<TypePtr> types;
+        for (const auto& a : args) {
+            types.push_back(a.type);
+        }
+        return TypeNode::firstOf(std::move(types));
+    }
+    if (name == QLatin1String("NVL2")) {
+        return TypeNode::firstOf({argType(1), argType(2)});
+    }
+    if (name == QLatin1String("DECODE")) {
+        // The results are the third, fifth, ... arguments and the default.
+        std::vector<TypePtr> results;
+        for (size_t i = 2; i < args.size(); i += 2) {
+            results.push_back(args[i].type);
+        }
+        if (args.size() % 2 == 0) {
+            results.push_back(args.back().type);
+        }
+        return TypeNode::firstOf(std::move(results));
+    }
+    return TypeNode::of(SqlType::Other);
+}
+
 bool isKnownDate(const TypePtr& type) {
     const auto plain = plainType(type);
     return plain && *plain == SqlType::Date;
