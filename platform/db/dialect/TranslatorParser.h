@@ -274,6 +274,8 @@ private:
     Scope* scope_ = nullptr;
     const Scope* lastQueryScope_ = nullptr;
     int fromItemIndex_ = 0;  // the comma-separated FROM item being read
+    // The queries of the WITH clauses read so far, by name.
+    QHash<QString, const Scope*> namedQueries_;
     TypeResolver resolver_{catalog_};
 };
 

@@ -41,8 +41,10 @@ QString Parser::query() {
             if (!name.is(Token::Kind::Word) && !name.is(Token::Kind::QuotedId)) {
                 syntaxError("ORA-00904: invalid identifier");
             }
-            QString cte = quoteIdentifier(name.is(Token::Kind::Word) ? name.upper : name.text);
+            const QString cteName = name.is(Token::Kind::Word) ? name.upper : name.text;
+            QString cte = quoteIdentifier(cteName);
             next();
+            const bool renamed = atSymbol("(");
             if (acceptSymbol("(")) {
                 QStringList columns;
                 do {
@@ -53,6 +55,10 @@ QString Parser::query() {
             }
             expectWord("AS", "ORA-00905: missing keyword");
             cte += QStringLiteral(" AS ") + subquery();
+            // Its columns are those of its query, unless a list renames them.
+            if (!renamed) {
+                namedQueries_.insert(cteName, lastQueryScope_);
+            }
             ctes << cte;
         } while (acceptSymbol(","));
         with = QStringLiteral("WITH ") + ctes.join(QStringLiteral(", ")) + QLatin1Char(' ');
@@ -482,6 +488,9 @@ QString Parser::tableReference(bool dmlTarget) {
         sql = storedObjectName(parts);
         entry.tableParts = parts;
         entry.tableSql = sql;
+        if (parts.size() == 1) {
+            entry.derived = namedQueries_.value(parts.front(), nullptr);
+        }
         if (atWord("PARTITION") || atWord("SUBPARTITION") || atWord("SAMPLE")) {
             unsupported(peek().upper);
         }

@@ -95,6 +95,13 @@ TEST_F(DateTypes, DerivedTablesJoinsAndStarsKeepTheDateColumns) {
     EXPECT_EQ(q.fieldType(3), FieldType::DateTime);
     // The text conversion of the database layer writes a date, not a day count.
     EXPECT_EQ(q.field(0).asString(), QStringLiteral("10/03/2026 14:30:15"));
+
+    platform::db::Query named(*connection_);
+    named.setSql(
+        QStringLiteral("WITH DIAS AS (SELECT SYSDATE - 1 ONTEM FROM DUAL) "
+                       "SELECT MAX(ONTEM) FROM DIAS"));
+    named.open();
+    EXPECT_EQ(named.fieldType(0), FieldType::DateTime);
 }
 
 TEST_F(DateTypes, CastToTextUsesTheDateFormatAndItsLength) {
