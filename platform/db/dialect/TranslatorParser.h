@@ -81,6 +81,8 @@ struct Scope {
     Scope* parent = nullptr;
     std::vector<FromEntry> from;
     std::vector<OutputColumn> outputs;
+    // For the first block of a compound query: the blocks of its other members.
+    std::vector<const Scope*> compoundMembers;
 };
 
 // A column reference as written, with the scope it was written in.
@@ -99,6 +101,8 @@ public:
     // The types of a select block's result columns in order, * expanded; false when the
     // columns behind a * cannot be listed.
     bool outputTypes(const Scope* scope, std::vector<SqlType>* out);
+    // The same for one block alone, without the other members of its compound query.
+    bool ownOutputTypes(const Scope* scope, std::vector<SqlType>* out);
     // The index of the FROM entry of `ref.scope` that the column belongs to; -1 when it
     // belongs to none of them (a column of an enclosing block), -2 when that cannot be told.
     int entryOf(const ColumnRef& ref);
@@ -272,7 +276,7 @@ private:
     // `lastQueryScope_` the first block of the query read last.
     std::vector<std::unique_ptr<Scope>> scopes_;
     Scope* scope_ = nullptr;
-    const Scope* lastQueryScope_ = nullptr;
+    Scope* lastQueryScope_ = nullptr;
     int fromItemIndex_ = 0;  // the comma-separated FROM item being read
     // The queries of the WITH clauses read so far, by name.
     QHash<QString, const Scope*> namedQueries_;

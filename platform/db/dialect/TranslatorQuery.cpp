@@ -87,7 +87,7 @@ QString Parser::query() {
     };
     std::vector<Member> members{term()};
     // The query's columns are those of its first block.
-    const Scope* const firstScope = lastQueryScope_;
+    Scope* const firstScope = lastQueryScope_;
     for (;;) {
         QString op;
         if (acceptWord("UNION")) {
@@ -102,6 +102,10 @@ QString Parser::query() {
         Member m = term();
         m.op = op;
         members.push_back(m);
+        // A column the first member leaves without a type (a NULL) takes the next member's.
+        if (firstScope && lastQueryScope_) {
+            firstScope->compoundMembers.push_back(lastQueryScope_);
+        }
     }
 
     QString orderBy;

@@ -213,6 +213,24 @@ SqlType TypeResolver::resolve(const TypePtr& type) {
 }
 
 bool TypeResolver::outputTypes(const Scope* scope, std::vector<SqlType>* out) {
+    if (!ownOutputTypes(scope, out)) {
+        return false;
+    }
+    for (const Scope* member : scope->compoundMembers) {
+        std::vector<SqlType> more;
+        if (!ownOutputTypes(member, &more)) {
+            break;
+        }
+        for (size_t i = 0; i < out->size() && i < more.size(); ++i) {
+            if ((*out)[i] == SqlType::Unknown) {
+                (*out)[i] = more[i];
+            }
+        }
+    }
+    return true;
+}
+
+bool TypeResolver::ownOutputTypes(const Scope* scope, std::vector<SqlType>* out) {
     for (const auto& column : scope->outputs) {
         if (!column.star) {
             out->push_back(resolve(column.type));

@@ -102,6 +102,11 @@ TEST_F(DateTypes, DerivedTablesJoinsAndStarsKeepTheDateColumns) {
                        "SELECT MAX(ONTEM) FROM DIAS"));
     named.open();
     EXPECT_EQ(named.fieldType(0), FieldType::DateTime);
+
+    platform::db::Query compound(*connection_);
+    compound.setSql(QStringLiteral("SELECT NULL FROM DUAL UNION ALL SELECT SYSDATE FROM DUAL"));
+    compound.open();
+    EXPECT_EQ(compound.fieldType(0), FieldType::DateTime);
 }
 
 TEST_F(DateTypes, CastToTextUsesTheDateFormatAndItsLength) {
