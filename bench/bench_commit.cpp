@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -87,38 +88,61 @@ struct RawBooking {
     }
 };
 
-void BM_BookingThroughServerOneFile(benchmark::State& state) {
-    platform::db::Query block(*server().connection);
-    block.setSql(QStringLiteral(
-        "BEGIN "
-        "INSERT INTO KORVA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, PESO, DATA_PRODUCAO) "
-        "VALUES (:ID, '00001234007', 20.5, :DATA); "
-        "INSERT INTO KORVA_PCP.PRODUCAO_AUTOMATICA (ID_PRODUCAO_AUTOMATICA, ID_LOTE_ENTRADA, "
-        "MENSAGEM_ERRO) VALUES (:ID, :ID, 'Gerado Lote Entrada'); "
-        "UPDATE KORVA_PCP.LOTE_SEPARACAO SET PESO_PRODUZIDO = PESO_PRODUZIDO + 20.5 "
-        "WHERE ID_LOTE_SEPARACAO = 1; "
-        "INSERT INTO KORVA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (:ID, 1); "
-        "END;"));
-    for (auto _ : state) {
+// The disk's speed changes with everything else the machine writes, so every variant times
+// its own commits interleaved one by one with the raw commits it is compared with.
+struct Booking {
+    platform::db::Query block{*server().connection};
+    RawBooking raw{server().erp->handle(), "\"KORVA_PCP.LOTE_ENTRADA\"",
+                   "\"KORVA_PCP.PRODUCAO_AUTOMATICA\"", "\"KORVA_PCP.LOTE_SEPARACAO\"",
+                   "\"KORVA.CLAUSULA_IN\""};
+
+    Booking() {
+        block.setSql(QStringLiteral(
+            "BEGIN "
+            "INSERT INTO KORVA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, PESO, "
+            "DATA_PRODUCAO) VALUES (:ID, '00001234007', 20.5, :DATA); "
+            "INSERT INTO KORVA_PCP.PRODUCAO_AUTOMATICA (ID_PRODUCAO_AUTOMATICA, ID_LOTE_ENTRADA, "
+            "MENSAGEM_ERRO) VALUES (:ID, :ID, 'Gerado Lote Entrada'); "
+            "UPDATE KORVA_PCP.LOTE_SEPARACAO SET PESO_PRODUZIDO = PESO_PRODUZIDO + 20.5 "
+            "WHERE ID_LOTE_SEPARACAO = 1; "
+            "INSERT INTO KORVA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (:ID, 1); "
+            "END;"));
+    }
+    void throughServer() {
         block.setFloat(QStringLiteral("ID"), nextKey());
         block.setFloat(QStringLiteral("DATA"), 46000.5);
         block.execute();
     }
-}
-BENCHMARK(BM_BookingThroughServerOneFile)->Unit(benchmark::kMicrosecond);
+    void rawSqlite() { raw.run(nextKey()); }
+};
 
-void BM_BookingRawSqliteOneFile(benchmark::State& state) {
-    RawBooking booking(server().erp->handle(), "\"KORVA_PCP.LOTE_ENTRADA\"",
-                       "\"KORVA_PCP.PRODUCAO_AUTOMATICA\"", "\"KORVA_PCP.LOTE_SEPARACAO\"",
-                       "\"KORVA.CLAUSULA_IN\"");
+template <typename Timed, typename Other>
+void interleaved(benchmark::State& state, Timed timed, Other other) {
     for (auto _ : state) {
-        booking.run(nextKey());
+        other();
+        const auto start = std::chrono::steady_clock::now();
+        timed();
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
 }
-BENCHMARK(BM_BookingRawSqliteOneFile)->Unit(benchmark::kMicrosecond);
+
+void BM_BookingThroughServerOneFile(benchmark::State& state) {
+    Booking booking;
+    interleaved(
+        state, [&] { booking.throughServer(); }, [&] { booking.rawSqlite(); });
+}
+BENCHMARK(BM_BookingThroughServerOneFile)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_BookingRawSqliteOneFile(benchmark::State& state) {
+    Booking booking;
+    interleaved(
+        state, [&] { booking.rawSqlite(); }, [&] { booking.throughServer(); });
+}
+BENCHMARK(BM_BookingRawSqliteOneFile)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // The former storage: one file per schema, attached to one connection; a commit that touches
-// two files commits each of them.
+// two files commits each of them. Interleaved with raw commits on the one file.
 void BM_BookingRawSqliteFilePerSchema(benchmark::State& state) {
     QTemporaryDir dir;
     sqlite3* db = nullptr;
@@ -140,16 +164,16 @@ void BM_BookingRawSqliteFilePerSchema(benchmark::State& state) {
         "CREATE INDEX KORVA.IX_CLAUSULA_IN_CHAVE ON CLAUSULA_IN (CHAVE, NUMERO);";
     sqlite3_exec(db, setup.constData(), nullptr, nullptr, nullptr);
     {
+        Booking oneFile;
         RawBooking booking(db, "KORVA_PCP.LOTE_ENTRADA", "KORVA_PCP.PRODUCAO_AUTOMATICA",
                            "KORVA_PCP.LOTE_SEPARACAO", "KORVA.CLAUSULA_IN");
         double id = 0;
-        for (auto _ : state) {
-            booking.run(++id);
-        }
+        interleaved(
+            state, [&] { booking.run(++id); }, [&] { oneFile.rawSqlite(); });
     }
     sqlite3_close(db);
 }
-BENCHMARK(BM_BookingRawSqliteFilePerSchema)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BookingRawSqliteFilePerSchema)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

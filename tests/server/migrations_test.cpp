@@ -180,7 +180,7 @@ TEST(Migrations, AnUpgradeKilledAtAnyMomentLeavesAUsableFolder) {
             auto opened = server::ErpServer::open(optionsFor(folder));
             _exit(opened.ok() ? 0 : 1);
         }
-        usleep(static_cast<useconds_t>(trial * 15000));
+        usleep(static_cast<useconds_t>(trial * 80000));
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);

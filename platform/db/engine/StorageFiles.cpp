@@ -48,6 +48,12 @@ FileVerdict judgeFileHeader(const QString& path, quint32 applicationId) {
                 QStringLiteral("não pôde ser lido: %1").arg(file.errorString())};
     }
     const qint64 size = file.size();
+    // A rollback journal left by a crash is undone by SQLite at the first read; until then the
+    // file may hold half a transaction, so only SQLite's view of it counts.
+    const QFileInfo journal(path + QStringLiteral("-journal"));
+    if (journal.exists() && journal.size() > 0) {
+        return {FileState::Unmarked, {}};
+    }
     if (size == 0) {
         return {FileState::Blank, {}};
     }

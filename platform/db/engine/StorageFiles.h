@@ -24,7 +24,8 @@ inline constexpr quint32 kSequenceApplicationId = 0x4B525653;
 enum class FileState {
     Missing,   // no such file
     Blank,     // an empty file, or a SQLite file without marker that holds nothing yet
-    Unmarked,  // a SQLite file without marker: a foreign file or one an older release wrote
+    Unmarked,  // a SQLite file without marker (a foreign file or one an older release wrote),
+               // or one whose header cannot be judged before SQLite recovers it
     Ours,      // a SQLite file carrying the expected marker
     Foreign,   // not a SQLite file, or a SQLite file of another program
     Damaged,   // one of ours whose header or size is broken
