@@ -68,7 +68,9 @@ platform::Result<std::unique_ptr<ErpServer>> ErpServer::open(const ErpServerOpti
             return R::failure(upgraded.error());
         }
     }
-    auto connection = connect(options, options.user, folder.value().isNew);
+    // A folder the options allow to create may be created by another process at this very
+    // moment; the engine then finishes or waits for that creation.
+    auto connection = connect(options, options.user, options.create);
     if (!connection.ok()) {
         return R::failure(connection.error());
     }

@@ -292,6 +292,42 @@ TEST(Storage, SelectsNeedNoWriteAccessAndNoWaitForAWriter) {
     waitpid(writer, &status, 0);
 }
 
+// A folder that must be migrated is refused, untouched, when any of its files may not be
+// written: nothing is written before every file was checked.
+TEST(Storage, AFolderToMigrateNeedsWriteAccessToEveryFileFirst) {
+    QTemporaryDir dir;
+    ASSERT_EQ(chmod(dir.path().toUtf8().constData(), 0755), 0);
+    const QString folder = dir.path() + QStringLiteral("/antigo");
+    {
+        server::ErpServerOptions old = optionsFor(folder);
+        old.targetVersion = 1;
+        auto opened = server::ErpServer::open(old);
+        ASSERT_TRUE(opened.ok()) << opened.error().toStdString();
+    }
+    // The folder stays writable; its database file does not.
+    chmod((folder + QStringLiteral("/ERP.db")).toUtf8().constData(), 0444);
+    const auto before = snapshot(folder);
+    const int code = inChild([&] {
+        if (geteuid() == 0) {
+            chown(folder.toUtf8().constData(), 65534, 65534);
+            if (setgid(65534) != 0 || setuid(65534) != 0) {
+                return 10;
+            }
+        }
+        auto opened = server::ErpServer::open(optionsFor(folder));
+        if (opened.ok()) {
+            return 11;
+        }
+        fprintf(stderr, "%s\n", opened.error().toUtf8().constData());
+        return opened.error().contains(QStringLiteral("ERP.db")) &&
+                       opened.error().contains(QStringLiteral("não pode ser gravado"))
+                   ? 0
+                   : 12;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(snapshot(folder) == before);
+}
+
 // Two blocks that read before they write queue for the write lock; one held for longer than
 // the busy time-out ends in ORA-00054 naming the time waited.
 TEST(Storage, WritingBlocksQueueAndALockHeldTooLongGivesOra00054) {

@@ -117,3 +117,29 @@ TEST(TwoProcesses, OpenAndWriteOneFolderWithoutRefusalOrLoss) {
               total);
     std::printf("two processes wrote %d blocks in %d s\n", total, runSeconds());
 }
+
+// Two processes creating and opening one new folder at the same moment both get it; the one
+// that comes second waits for the first instead of calling its half-made files foreign.
+TEST(TwoProcesses, OpenANewFolderAtOnce) {
+    for (int round = 0; round < 8; ++round) {
+        QTemporaryDir dir;
+        const QString folder = dir.path() + QStringLiteral("/novo");
+        pid_t children[2];
+        for (pid_t& child : children) {
+            child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                auto opened = server::ErpServer::open(optionsFor(folder));
+                if (!opened.ok()) {
+                    fprintf(stderr, "open refused: %s\n", opened.error().toUtf8().constData());
+                }
+                _exit(opened.ok() ? 0 : 1);
+            }
+        }
+        for (const pid_t child : children) {
+            int status = 0;
+            waitpid(child, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+        }
+    }
+}

@@ -139,7 +139,9 @@ bool hasTable(sqlite3* db, const char* name) {
 // Prepares a new database file: WAL journal, marker and internal tables in one transaction.
 // A second process creating the same folder at once waits for the first and finds it done.
 void createDatabaseFile(sqlite3* db) {
-    exec(db, QStringLiteral("PRAGMA journal_mode=WAL"));
+    if (switchToWal(db) != SQLITE_OK) {
+        throw DbError(lastError(db, sqlite3_errcode(db)));
+    }
     exec(db, QStringLiteral("BEGIN IMMEDIATE"));
     try {
         exec(db, QString::fromLatin1(kInternalTablesSql));
@@ -221,9 +223,18 @@ OpenResult EngineConnection::open(const OpenOptions& options) {
                         .arg(QDir::toNativeSeparators(path)));
             }
             if (!options.create && empty) {
-                return OpenResult::failure(missingFileText(path));
+                // Another process may be creating the file right now: once its write lock is
+                // released the file is either ready or still missing its content.
+                exec(db, QStringLiteral("BEGIN IMMEDIATE"));
+                const bool ready = pragmaText(db, QStringLiteral("PRAGMA main.application_id")) ==
+                                   QString::number(kDatabaseApplicationId);
+                exec(db, QStringLiteral("ROLLBACK"));
+                if (!ready) {
+                    return OpenResult::failure(missingFileText(path));
+                }
+            } else {
+                createDatabaseFile(db);
             }
-            createDatabaseFile(db);
         }
         // A registered box must survive a power cut. Connection settings, nothing written.
         exec(db, QStringLiteral("PRAGMA synchronous=FULL"));

@@ -77,7 +77,7 @@ TableShape shapeOf(sqlite3* db) {
 // Creates the table in a new file, or gives the rows of an older release their check values;
 // one transaction, so a crash leaves the file as it was.
 bool prepareFile(sqlite3* db, bool legacy) {
-    if (!legacy && run(db, "PRAGMA journal_mode=WAL") != SQLITE_OK) {
+    if (!legacy && switchToWal(db) != SQLITE_OK) {
         return false;
     }
     if (run(db, "BEGIN IMMEDIATE") != SQLITE_OK) {

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QElapsedTimer>
+#include <QThread>
 #include <QUrl>
 
 #include <sqlite3.h>
@@ -208,6 +210,18 @@ platform::Result<StorageFile> openStorageFile(const QString& path, bool create) 
             return failure(file.db, QStringLiteral("Não foi possível ler o arquivo \"%1\": %2")
                                         .arg(QDir::toNativeSeparators(path),
                                              QString::fromUtf8(sqlite3_errstr(rc))));
+    }
+}
+
+int switchToWal(sqlite3* db) {
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        const int rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        if ((rc != SQLITE_BUSY && rc != SQLITE_LOCKED) || waited.elapsed() > kBusyTimeoutMs) {
+            return rc;
+        }
+        QThread::msleep(5);
     }
 }
 

@@ -66,6 +66,11 @@ struct StorageFile {
 };
 platform::Result<StorageFile> openStorageFile(const QString& path, bool create);
 
+// Puts a new file into WAL mode. The switch needs the file to itself, which SQLite does not
+// wait for; a second process creating the same file at the same moment is waited for here,
+// up to the busy time-out. Returns SQLite's code.
+int switchToWal(sqlite3* db);
+
 // Whether the current user may write `path` (a file or a folder). Root passes every check
 // of permission bits, so this asks the kernel rather than reading the bits.
 bool isWritable(const QString& path);
