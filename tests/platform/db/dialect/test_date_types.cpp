@@ -119,3 +119,12 @@ TEST_F(DateTypes, CastToTextUsesTheDateFormatAndItsLength) {
     EXPECT_TRUE(failure(QStringLiteral("SELECT CAST(1 AS DATE) FROM DUAL"))
                     .startsWith(QStringLiteral("ORA-00932")));
 }
+
+TEST_F(DateTypes, DayCountsBeyondAnyCalendarStayReadable) {
+    platform::db::Query q(*connection_);
+    q.setSql(QStringLiteral("SELECT DATE '2024-03-14' + 1e35 FROM DUAL"));
+    q.open();
+    EXPECT_EQ(q.fieldType(0), FieldType::DateTime);
+    EXPECT_FALSE(q.field(0).asDateTime().isValid());
+    EXPECT_FALSE(q.field(0).asString().isEmpty());
+}
