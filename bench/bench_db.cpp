@@ -31,12 +31,12 @@ struct Plant {
         connection->attach(engine->handle());
         sqlite3* db = engine->handle();
         sqlite3_exec(db,
-                     "CREATE TABLE KORVA_PCP.PRE_ETIQUETA (ID_PRE_ETIQUETA NUMBER PRIMARY KEY, "
+                     "CREATE TABLE \"KORVA_PCP.PRE_ETIQUETA\" (ID_PRE_ETIQUETA NUMBER PRIMARY KEY, "
                      "ID_LINHA_PRODUCAO NUMBER, ID_ALFA VARCHAR2(30));"
                      "BEGIN;",
                      nullptr, nullptr, nullptr);
         sqlite3_stmt* ins = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO KORVA_PCP.PRE_ETIQUETA VALUES (?, ?, ?)", -1, &ins,
+        sqlite3_prepare_v2(db, "INSERT INTO \"KORVA_PCP.PRE_ETIQUETA\" VALUES (?, ?, ?)", -1, &ins,
                            nullptr);
         for (int i = 1; i <= kRows; ++i) {
             sqlite3_bind_int(ins, 1, i);
@@ -59,7 +59,7 @@ void BM_LookupRawSqlite(benchmark::State& state) {
     sqlite3* db = plant().engine->handle();
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db,
-                       "SELECT ID_LINHA_PRODUCAO FROM KORVA_PCP.PRE_ETIQUETA "
+                       "SELECT ID_LINHA_PRODUCAO FROM \"KORVA_PCP.PRE_ETIQUETA\" "
                        "WHERE ID_PRE_ETIQUETA = ?",
                        -1, &stmt, nullptr);
     int key = 0;

@@ -36,12 +36,12 @@ struct Server {
         engine->addSequence(QStringLiteral("KORVA_PCP.SQ_BENCH"));
         sqlite3* db = engine->handle();
         sqlite3_exec(db,
-                     "CREATE TABLE KORVA_PCP.PRODUCAO (ID NUMBER PRIMARY KEY, LINHA NUMBER, "
+                     "CREATE TABLE \"KORVA_PCP.PRODUCAO\" (ID NUMBER PRIMARY KEY, LINHA NUMBER, "
                      "MENSAGEM VARCHAR2(200), PESO NUMBER);"
                      "BEGIN;",
                      nullptr, nullptr, nullptr);
         sqlite3_stmt* ins = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO KORVA_PCP.PRODUCAO VALUES (?, ?, ?, ?)", -1, &ins,
+        sqlite3_prepare_v2(db, "INSERT INTO \"KORVA_PCP.PRODUCAO\" VALUES (?, ?, ?, ?)", -1, &ins,
                            nullptr);
         for (int i = 1; i <= kRows; ++i) {
             sqlite3_bind_int(ins, 1, i);
@@ -108,14 +108,14 @@ BENCHMARK(BM_TranslateStationQuery);
 void BM_NativeBaseline(benchmark::State& state) {
     scan(state,
          "SELECT COALESCE(LINHA, 0) || CASE LINHA WHEN 1 THEN 'a' ELSE 'b' END || MENSAGEM "
-         "|| (PESO / 2) FROM KORVA_PCP.PRODUCAO");
+         "|| (PESO / 2) FROM \"KORVA_PCP.PRODUCAO\"");
 }
 BENCHMARK(BM_NativeBaseline);
 
 void BM_OracleBuiltins(benchmark::State& state) {
     scan(state,
          "SELECT ORA_CONCAT(ORA_NVL(LINHA, 0), ORA_DECODE(LINHA, 1, 'a', 'b'), MENSAGEM, "
-         "ORA_DIV(ID, 2)) FROM KORVA_PCP.PRODUCAO");
+         "ORA_DIV(ID, 2)) FROM \"KORVA_PCP.PRODUCAO\"");
 }
 BENCHMARK(BM_OracleBuiltins);
 

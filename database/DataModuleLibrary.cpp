@@ -29,7 +29,7 @@ TDataModule_Library::TDataModule_Library(QObject* parent)
 TDataModule_Library::~TDataModule_Library() {
     // The translators belong to this module; none may stay installed in the host's
     // application once the module is released.
-    aplicarIdioma(1);
+    removerTraducoes();
     cxLocalizer_->ativar(false);
     database1_->close();
 }

@@ -1,18 +1,14 @@
 #include "host/HostCommands.h"
+#include "host/StorageCommands.h"
 
-#include "host/ResultPrinter.h"
+#include "host/Arguments.h"
 #include "host/ServerSession.h"
-#include "platform/db/Connection.h"
-#include "platform/db/DbError.h"
-#include "platform/db/Query.h"
 #include "platform/system/Workstation.h"
 #include "server/DemoPlant.h"
 #include "server/ErpServer.h"
 
 #include <QDir>
 #include <QFileInfo>
-
-#include <map>
 
 namespace host {
 
@@ -21,43 +17,22 @@ namespace {
 constexpr int kUsageError = 2;
 
 const char* const kUsage =
-    "usage: erp-host sql --data DIR [--user NAME] [--init-demo STATION] STATEMENT...\n"
+    "usage: erp-host sql --data DIR [--user NAME] [--init-demo STATION] [--create] [--autocommit]\n"
+    "                    [--stop-on-error] [-f FILE] [STATEMENT...]\n"
     "       erp-host demo --data DIR [--station NAME]\n"
     "       erp-host run --data DIR [--user NAME] [--station NAME] [--language N] [--company N]\n"
-    "                    [--non-modal] [--module PATH]\n";
-
-// Options of the form "--name value" and the remaining positional arguments.
-struct Parsed {
-    std::map<QString, QString> options;
-    QStringList positional;
-    QString error;
-};
-
-Parsed parse(const QStringList& args, const QStringList& known) {
-    Parsed p;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == QStringLiteral("--")) {
-            p.positional += args.mid(i + 1);
-            break;
-        }
-        if (a.startsWith(QStringLiteral("--"))) {
-            const QString name = a.mid(2);
-            if (!known.contains(name)) {
-                p.error = QStringLiteral("unknown option %1").arg(a);
-                return p;
-            }
-            if (i + 1 >= args.size()) {
-                p.error = QStringLiteral("option %1 needs a value").arg(a);
-                return p;
-            }
-            p.options[name] = args[++i];
-            continue;
-        }
-        p.positional << a;
-    }
-    return p;
-}
+    "                    [--non-modal] [--module PATH]\n"
+    "       erp-host check --data DIR\n"
+    "       erp-host repair-sequences --data DIR\n"
+    "       erp-host --help\n"
+    "\n"
+    "  sql    SQL console on the embedded ERP server in DIR. Statements given as arguments run\n"
+    "         first, then the script FILE (\"-\" for standard input); with neither it reads\n"
+    "         standard input, with a prompt when that is a terminal. The work since the last\n"
+    "         COMMIT is one transaction: ROLLBACK undoes it, a normal end commits it.\n"
+    "  demo   creates the demo plant in DIR (once) for the station NAME.\n"
+    "  run    plays the ERP and opens the station (needs a display). Language N: 1 Portuguese\n"
+    "         (default), 2 Spanish, 3 English. Company N: a registered company (default 1).\n";
 
 int usage(QTextStream& err, const QString& problem) {
     err << "erp-host: " << problem << '\n' << kUsage;
@@ -67,76 +42,30 @@ int usage(QTextStream& err, const QString& problem) {
 
 }  // namespace
 
-int runSqlCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
-    const Parsed p =
-        parse(args, {QStringLiteral("data"), QStringLiteral("user"), QStringLiteral("init-demo")});
-    if (!p.error.isEmpty()) {
-        return usage(err, p.error);
-    }
-    if (!p.options.contains(QStringLiteral("data"))) {
-        return usage(err, QStringLiteral("--data DIR is required"));
-    }
-    const QString station = p.options.contains(QStringLiteral("init-demo"))
-                                ? p.options.at(QStringLiteral("init-demo"))
-                                : QString();
-    if (p.positional.isEmpty() && station.isEmpty()) {
-        return usage(err, QStringLiteral("no statement given"));
-    }
-    const QString user = p.options.contains(QStringLiteral("user"))
-                             ? p.options.at(QStringLiteral("user"))
-                             : defaultUser();
-    auto opened =
-        server::ErpServer::open(serverOptions(p.options.at(QStringLiteral("data")), user));
-    if (!opened.ok()) {
-        err << opened.error() << '\n';
-        err.flush();
-        return 1;
-    }
-    server::ErpServer& erp = *opened.value();
-    try {
-        if (!station.isEmpty()) {
-            server::seedDemoPlant(erp.connection(), station);
-        }
-        platform::db::Connection connection(QStringLiteral("ERP_HOST_CONSOLE"));
-        connection.attach(erp.handle());
-        for (const QString& statement : p.positional) {
-            platform::db::Query query(connection);
-            query.setSql(statement);
-            query.open();
-            if (query.fieldCount() > 0) {
-                out << consoleTable(query);
-            } else {
-                out << query.rowsAffected() << '\n';
-            }
-            query.close();
-            out.flush();
-        }
-        connection.detach();
-    } catch (const std::exception& e) {
-        out.flush();
-        err << QString::fromUtf8(e.what()) << '\n';
-        err.flush();
-        return 1;
-    }
-    return 0;
+const char* usageText() {
+    return kUsage;
 }
 
 int runDemoCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
-    const Parsed p = parse(args, {QStringLiteral("data"), QStringLiteral("station")});
+    if (asksForHelp(args)) {
+        out << kUsage;
+        return 0;
+    }
+    const Arguments p = parseArguments(args, {QStringLiteral("data"), QStringLiteral("station")});
     if (!p.error.isEmpty()) {
         return usage(err, p.error);
     }
     if (!p.positional.isEmpty()) {
         return usage(err, QStringLiteral("unexpected argument %1").arg(p.positional.first()));
     }
-    if (!p.options.contains(QStringLiteral("data"))) {
+    if (!p.has(QStringLiteral("data"))) {
         return usage(err, QStringLiteral("--data DIR is required"));
     }
-    const QString folder = QFileInfo(p.options.at(QStringLiteral("data"))).absoluteFilePath();
-    const QString station = p.options.contains(QStringLiteral("station"))
-                                ? p.options.at(QStringLiteral("station"))
-                                : platform::system::workstationName();
-    auto opened = server::ErpServer::open(serverOptions(folder, defaultUser()));
+    const QString folder = QFileInfo(p.value(QStringLiteral("data"))).absoluteFilePath();
+    const QString station = p.value(QStringLiteral("station"), platform::system::workstationName());
+    server::ErpServerOptions options = serverOptions(folder, defaultUser());
+    options.create = true;
+    auto opened = server::ErpServer::open(options);
     if (!opened.ok()) {
         err << opened.error() << '\n';
         err.flush();
@@ -181,7 +110,14 @@ int runHost(const QStringList& args, QTextStream& out, QTextStream& err) {
     if (command == QStringLiteral("run")) {
         return runRunCommand(args.mid(1), out, err);
     }
-    if (command == QStringLiteral("--help") || command == QStringLiteral("help")) {
+    if (command == QStringLiteral("check")) {
+        return runCheckCommand(args.mid(1), out, err);
+    }
+    if (command == QStringLiteral("repair-sequences")) {
+        return runRepairSequencesCommand(args.mid(1), out, err);
+    }
+    if (command == QStringLiteral("--help") || command == QStringLiteral("-h") ||
+        command == QStringLiteral("help")) {
         out << kUsage;
         return 0;
     }

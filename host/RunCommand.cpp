@@ -1,3 +1,4 @@
+#include "host/Arguments.h"
 #include "host/HostCommands.h"
 #include "host/ServerSession.h"
 
@@ -24,10 +25,6 @@ using DBSyncFn = void (*)(void*, void*, void*);
 using AbrirFn = void (*)(void*, bool);
 using LibExitFn = void (*)();
 
-const char* const kRunUsage =
-    "usage: erp-host run --data DIR [--user NAME] [--station NAME] [--language N] "
-    "[--company N] [--non-modal] [--module PATH]\n";
-
 struct RunOptions {
     QString folder;
     QString user;
@@ -44,43 +41,64 @@ QString defaultModulePath() {
 }
 
 bool parseRun(const QStringList& args, RunOptions& o, QString& problem) {
-    const QStringList valued = {QStringLiteral("--data"),    QStringLiteral("--user"),
-                                QStringLiteral("--station"), QStringLiteral("--language"),
-                                QStringLiteral("--company"), QStringLiteral("--module")};
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == QStringLiteral("--non-modal")) {
-            o.modal = false;
-            continue;
-        }
-        if (!valued.contains(a)) {
-            problem = QStringLiteral("unknown argument %1").arg(a);
-            return false;
-        }
-        if (i + 1 >= args.size()) {
-            problem = QStringLiteral("option %1 needs a value").arg(a);
-            return false;
-        }
-        const QString v = args[++i];
-        if (a == QStringLiteral("--data")) {
-            o.folder = QFileInfo(v).absoluteFilePath();
-        } else if (a == QStringLiteral("--user")) {
-            o.user = v;
-        } else if (a == QStringLiteral("--station")) {
-            o.station = v;
-        } else if (a == QStringLiteral("--language")) {
-            o.language = v;
-        } else if (a == QStringLiteral("--company")) {
-            o.company = v;
-        } else {
-            o.module = v;
-        }
+    const Arguments p = parseArguments(
+        args,
+        {QStringLiteral("data"), QStringLiteral("user"), QStringLiteral("station"),
+         QStringLiteral("language"), QStringLiteral("company"), QStringLiteral("module")},
+        {QStringLiteral("non-modal")});
+    if (!p.error.isEmpty()) {
+        problem = p.error;
+        return false;
     }
-    if (o.folder.isEmpty()) {
+    if (!p.positional.isEmpty()) {
+        problem = QStringLiteral("unknown argument %1").arg(p.positional.first());
+        return false;
+    }
+    if (!p.has(QStringLiteral("data"))) {
         problem = QStringLiteral("--data DIR is required");
         return false;
     }
+    o.folder = QFileInfo(p.value(QStringLiteral("data"))).absoluteFilePath();
+    o.user = p.value(QStringLiteral("user"));
+    o.station = p.value(QStringLiteral("station"));
+    o.language = p.value(QStringLiteral("language"), o.language).trimmed();
+    o.company = p.value(QStringLiteral("company"), o.company).trimmed();
+    o.modal = !p.flag(QStringLiteral("non-modal"));
+    o.module = p.value(QStringLiteral("module"));
+    // The module would take any other language number for Portuguese without a word.
+    if (o.language != QStringLiteral("1") && o.language != QStringLiteral("2") &&
+        o.language != QStringLiteral("3")) {
+        problem =
+            QStringLiteral("language %1 is not one of 1 (Portuguese), 2 (Spanish), 3 (English)")
+                .arg(o.language);
+        return false;
+    }
+    bool number = false;
+    const qlonglong company = o.company.toLongLong(&number);
+    if (!number || company <= 0) {
+        problem = QStringLiteral("company %1 is not a company code").arg(o.company);
+        return false;
+    }
+    o.company = QString::number(company);
     return true;
+}
+
+int runUsage(QTextStream& err, const QString& problem) {
+    err << "erp-host: " << problem << '\n' << usageText();
+    err.flush();
+    return 2;
+}
+
+// Whether the company is registered in the data folder.
+bool companyRegistered(platform::db::Connection& connection, const QString& company) {
+    platform::db::Query q(connection);
+    q.setSql(QStringLiteral(
+        "SELECT COUNT(*) N FROM KORVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = :codigo_empresa"));
+    q.setFloat(QStringLiteral("codigo_empresa"), company.toDouble());
+    q.open();
+    const bool found = q.field(0).asFloat() > 0;
+    q.close();
+    return found;
 }
 
 // The module loaded at run time, as the ERP loads it; unloaded when this goes away.
@@ -143,14 +161,27 @@ void handOver(platform::db::Connection& connection, const RunOptions& o, const Q
 
 }  // namespace
 
-int runRunCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
+std::optional<int> checkRunArguments(const QStringList& args, QTextStream& out, QTextStream& err) {
+    if (asksForHelp(args)) {
+        out << usageText();
+        out.flush();
+        return 0;
+    }
     RunOptions o;
     QString problem;
     if (!parseRun(args, o, problem)) {
-        err << "erp-host: " << problem << '\n' << kRunUsage;
-        err.flush();
-        return 2;
+        return runUsage(err, problem);
     }
+    return std::nullopt;
+}
+
+int runRunCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
+    if (const auto code = checkRunArguments(args, out, err)) {
+        return *code;
+    }
+    RunOptions o;
+    QString problem;
+    parseRun(args, o, problem);
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
         err << "erp-host run needs a screen application\n";
         err.flush();
@@ -165,7 +196,9 @@ int runRunCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
     const QString station =
         o.station.isEmpty() ? platform::system::workstationName() : o.station.trimmed().toUpper();
 
-    auto opened = server::ErpServer::open(serverOptions(o.folder, user));
+    server::ErpServerOptions options = serverOptions(o.folder, user);
+    options.create = true;  // the demo's road: a new folder is seeded with the demo plant
+    auto opened = server::ErpServer::open(options);
     if (!opened.ok()) {
         err << opened.error() << '\n';
         err.flush();
@@ -184,6 +217,13 @@ int runRunCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
 
         platform::db::Connection connection(QStringLiteral("ERP_HOST"));
         connection.attach(erp->handle());
+        if (!companyRegistered(connection, o.company)) {
+            connection.detach();
+            err << "erp-host: company " << o.company << " is not registered in "
+                << QDir::toNativeSeparators(o.folder) << '\n';
+            err.flush();
+            return 1;
+        }
         handOver(connection, o, user);
         connection.detach();
 

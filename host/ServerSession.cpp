@@ -11,6 +11,9 @@ server::ErpServerOptions serverOptions(const QString& folder, const QString& use
     options.dataFolder = folder;
     options.user = user.trimmed().toUpper();
     options.rolePassword = platform::system::rolePassword();
+    // A folder the user named is created only when the command asks for it, so a mistyped
+    // path is reported instead of becoming a new, empty data folder.
+    options.create = false;
     return options;
 }
 

@@ -1,4 +1,5 @@
 #include "host/HostCommands.h"
+#include "host/ScreenApplication.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -11,15 +12,24 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         args << QString::fromLocal8Bit(argv[i]);
     }
-    // Only the station needs screens; the console runs without a display.
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    // Only the station needs screens; the console, the usage and the refusal of a bad command
+    // line run without a display.
     std::unique_ptr<QCoreApplication> app;
     if (host::needsScreens(args)) {
-        app = std::make_unique<QApplication>(argc, argv);
+        if (const auto code = host::checkRunArguments(args.mid(1), out, err)) {
+            return *code;
+        }
+        const QString missing = host::missingDisplay();
+        if (!missing.isEmpty()) {
+            err << "erp-host: " << missing << '\n';
+            return 1;
+        }
+        app = host::createScreenApplication(argc, argv);
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
-    QTextStream out(stdout);
-    QTextStream err(stderr);
     const int code = host::runHost(QCoreApplication::arguments().mid(1), out, err);
     out.flush();
     err.flush();

@@ -2,12 +2,14 @@
 
 #include <QDir>
 #include <QEventLoop>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "peripherals/Avisos.h"
 #include "peripherals/PastaTrabalho.h"
@@ -42,11 +44,44 @@ void avisarDispositivoDesconhecido() {
 }
 
 QString arquivoPortaIni(const QString& pasta) {
+    if (pasta.isEmpty()) {
+        return {};  // the work folder was refused: there is no settings file to read
+    }
     QString caminho = pasta;
     if (!caminho.endsWith(u'/') && !caminho.endsWith(QDir::separator())) {
         caminho += QDir::separator();
     }
     return caminho + ArquivoPortaIni;
+}
+
+// A port name read from "PORT.INI" is used only when it names a serial device the way the ERP
+// keeps one: empty, "COMn", a device name such as "ttyUSB0", or a path inside /dev; anything
+// else in the file (another path, a name with "..") is refused.
+bool nomePortaIniValido(const QString& nome) {
+    const QString n = nome.trimmed();
+    if (n.isEmpty() || platform::serial::comPortNumber(n)) {
+        return true;
+    }
+    if (n.contains(QStringLiteral(".."))) {
+        return false;
+    }
+    static const QRegularExpression dispositivo(QStringLiteral("^[A-Za-z0-9_.-]+$"));
+    static const QRegularExpression caminho(QStringLiteral("^/dev/[A-Za-z0-9_./-]+$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return dispositivo.match(n).hasMatch() || caminho.match(n).hasMatch();
+}
+
+// The settings kept in "PORT.INI" of the work folder, or nothing when its port name is refused
+// (the operator is warned with that name).
+std::optional<platform::serial::PortSettings> lerPortaIni(const QString& pasta,
+                                                          const QSerialPort& porta) {
+    using namespace platform::serial;
+    const PortSettings salvas = loadSettings(arquivoPortaIni(pasta), settingsOf(porta));
+    if (!nomePortaIniValido(salvas.name)) {
+        exibirAviso(TipoAviso::Advertencia, textoPortaInexistente(salvas.name));
+        return std::nullopt;
+    }
+    return salvas;
 }
 
 // Opens a configured serial port and empties both of its buffers.
@@ -152,9 +187,10 @@ bool ConfigurarPortaBalanca(QObject* componente, TParametrizacaoPeriferico p) {
             aplicarBitsParada(*porta, p.BitsParada);
             aplicarParidade(*porta, p.Paridade);
             aplicarControleFluxo(*porta, p.ControleFluxo);
+        } else if (const auto salvas = lerPortaIni(pasta, *porta)) {
+            platform::serial::applySettings(*porta, *salvas);
         } else {
-            using namespace platform::serial;
-            applySettings(*porta, loadSettings(arquivoPortaIni(pasta), settingsOf(*porta)));
+            return false;
         }
         if (p.PortaComunicacao.isEmpty()) {
             return false;
@@ -185,10 +221,12 @@ bool ConfigurarPortaLeitor(QObject* componente, platform::serial::PacketFramer* 
         return false;
     }
     if (!p.Parametrizado) {
-        using namespace platform::serial;
-        const PortSettings salvas = loadSettings(arquivoPortaIni(pasta), settingsOf(*porta));
-        applySettings(*porta, salvas);
-        p.PortaComunicacaoLeitor = salvas.name;
+        const auto salvas = lerPortaIni(pasta, *porta);
+        if (!salvas) {
+            return false;
+        }
+        platform::serial::applySettings(*porta, *salvas);
+        p.PortaComunicacaoLeitor = salvas->name;
     }
     if (!PortaSerialExiste(p.PortaComunicacaoLeitor)) {
         exibirAviso(TipoAviso::Advertencia, textoPortaInexistente(p.PortaComunicacaoLeitor));
@@ -241,6 +279,9 @@ void GravarConfiguracaoPorta(QObject* componente, const QString& pasta, const QS
         return;
     }
     QString destino = pasta.trimmed().isEmpty() ? PastaTrabalho() : pasta;
+    if (destino.isEmpty()) {
+        return;  // the work folder was refused
+    }
     if (!destino.endsWith(u'/') && !destino.endsWith(QDir::separator())) {
         destino += QDir::separator();
     }

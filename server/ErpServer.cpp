@@ -1,6 +1,7 @@
 #include "server/ErpServer.h"
 
 #include "platform/db/DbError.h"
+#include "server/FolderUpgrade.h"
 #include "server/Migrations.h"
 #include "server/SqlExec.h"
 #include "server/units/Units.h"
@@ -24,6 +25,7 @@ platform::Result<std::unique_ptr<EngineConnection>> connect(const ErpServerOptio
     open.user = user;
     open.create = create;
     open.clock = options.clock;
+    open.busyTimeoutMs = options.busyTimeoutMs;
     auto connection = EngineConnection::open(open);
     if (!connection.ok()) {
         return connection;
@@ -54,16 +56,26 @@ platform::Result<std::unique_ptr<ErpServer>> ErpServer::open(const ErpServerOpti
     }
     // The folder is judged before anything is opened for writing, so that a refused folder is
     // left exactly as it was.
-    const platform::Result<FolderInfo> folder = inspectDataFolder(options.dataFolder);
+    const platform::Result<FolderInfo> folder =
+        inspectDataFolder(options.dataFolder, options.create);
     if (!folder.ok()) {
         return R::failure(folder.error());
     }
-    auto connection = connect(options, options.user, folder.value().isNew);
+    if (folder.value().perSchemaFiles) {
+        const platform::Result<bool> upgraded =
+            upgradePerSchemaFolder(options.dataFolder, folder.value());
+        if (!upgraded.ok()) {
+            return R::failure(upgraded.error());
+        }
+    }
+    // A folder the options allow to create may be created by another process at this very
+    // moment; the engine then finishes or waits for that creation.
+    auto connection = connect(options, options.user, options.create);
     if (!connection.ok()) {
         return R::failure(connection.error());
     }
     try {
-        applyMigrations(connection.value()->handle(), options.targetVersion);
+        applyMigrations(connection.value()->handle(), options.dataFolder, options.targetVersion);
     } catch (const std::exception& e) {
         return R::failure(QStringLiteral("Não foi possível atualizar a pasta de dados \"%1\": %2")
                               .arg(options.dataFolder, QString::fromUtf8(e.what())));
@@ -81,12 +93,9 @@ sqlite3* ErpServer::handle() const {
 }
 
 int ErpServer::schemaVersion() const {
-    const SqlExec sql(handle());
     int lowest = latestSchemaVersion();
-    for (const QString& schema : erpSchemas()) {
-        const platform::db::Value v =
-            sql.scalar(QStringLiteral("SELECT max(VERSAO) FROM %1.ERP_VERSAO_ESQUEMA").arg(schema));
-        lowest = std::min(lowest, v.isNull() ? 0 : static_cast<int>(v.asInteger()));
+    for (const auto& [schema, version] : schemaVersions(handle())) {
+        lowest = std::min(lowest, version);
     }
     return lowest;
 }

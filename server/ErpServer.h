@@ -27,6 +27,11 @@ struct ErpServerOptions {
     // The schema version to migrate to; the latest when negative. Tests use it to build a
     // folder as an older release left it.
     int targetVersion = -1;
+    // Whether a missing folder is created. Programs that open a folder the user named create
+    // it only when asked, so that a mistyped path is reported instead of becoming a new folder.
+    bool create = true;
+    // How long a statement waits for another process's write lock (ORA-00054 after it).
+    int busyTimeoutMs = 10000;
 };
 
 // The embedded ERP server over one data folder: it checks and migrates the folder on open and
@@ -34,9 +39,11 @@ struct ErpServerOptions {
 // variables, so that the connection answers the module's Oracle SQL.
 class ErpServer {
 public:
-    // Opens the server on a data folder, creating it when missing or empty and bringing an
-    // older one up to date. A folder that is not an embedded ERP server's, or that a newer
-    // version wrote, is refused with a text for the operator and left untouched.
+    // Opens the server on a data folder, creating it when missing or empty (if the options
+    // allow) and bringing an older one up to date. Opening an up-to-date folder writes nothing,
+    // so a read-only folder can be queried. A folder that is not an embedded ERP server's, holds
+    // a damaged file, or that a newer version wrote, is refused with a text for the operator
+    // and left untouched.
     static platform::Result<std::unique_ptr<ErpServer>> open(const ErpServerOptions& options);
     ~ErpServer();
     ErpServer(const ErpServer&) = delete;

@@ -1,6 +1,7 @@
 #include "server/Migrations.h"
 
 #include "platform/db/DbError.h"
+#include "platform/db/engine/StorageFiles.h"
 #include "server/SqlExec.h"
 
 #include <QDir>
@@ -54,48 +55,38 @@ std::vector<MigrationScript> loadScripts() {
     return scripts;
 }
 
-struct ReadOnlyDb {
-    sqlite3* db = nullptr;
-    ~ReadOnlyDb() { sqlite3_close(db); }
-};
-
-// The application id in the header of a SQLite file, or nullopt for a file that is not one.
-std::optional<quint32> headerApplicationId(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
+// The applied version of one per-schema file of an older release, read without writing.
+platform::Result<int> legacyFileVersion(const QString& path) {
+    using platform::db::engine::FileState;
+    const auto verdict = platform::db::engine::judgeFileHeader(path, kApplicationId);
+    switch (verdict.state) {
+        case FileState::Missing:
+            return platform::Result<int>::failure(platform::db::engine::missingFileText(path));
+        case FileState::Damaged:
+            return platform::Result<int>::failure(
+                platform::db::engine::damagedFileText(path, verdict.detail));
+        case FileState::Ours:
+            break;
+        default:
+            return platform::Result<int>::failure(platform::db::engine::foreignFileText(path));
     }
-    const QByteArray header = file.read(100);
-    if (header.size() < 100 || !header.startsWith(QByteArray("SQLite format 3\0", 16))) {
-        return std::nullopt;
-    }
-    const auto byte = [&](int i) { return static_cast<quint32>(static_cast<uchar>(header[i])); };
-    return (byte(68) << 24) | (byte(69) << 16) | (byte(70) << 8) | byte(71);
-}
-
-// The applied version of one schema file opened on its own, or an error text. The file is
-// read without leaving anything behind: a database without a write-ahead log is opened as
-// immutable, since a plain read-only open would create the log files beside it.
-platform::Result<int> fileVersion(const QString& path, const QString& folder) {
-    const QString notOurs =
-        QStringLiteral(
-            "A pasta \"%1\" não é uma pasta de dados do servidor ERP embutido: o "
-            "arquivo \"%2\" não pertence a ele.")
-            .arg(folder, QFileInfo(path).fileName());
-    const std::optional<quint32> applicationId = headerApplicationId(path);
-    if (!applicationId || *applicationId != static_cast<quint32>(kApplicationId)) {
-        return platform::Result<int>::failure(notOurs);
-    }
+    // Read without leaving anything behind: a file without a write-ahead log is read as
+    // immutable, since a plain read-only open would create the log files beside it.
     const bool hasLog = QFileInfo::exists(path + QStringLiteral("-wal"));
     QUrl uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
     uri.setQuery(hasLog ? QStringLiteral("mode=ro") : QStringLiteral("mode=ro&immutable=1"));
-    ReadOnlyDb file;
-    if (sqlite3_open_v2(uri.toString(QUrl::FullyEncoded).toUtf8().constData(), &file.db,
+    struct Closer {
+        sqlite3* db = nullptr;
+        ~Closer() { sqlite3_close_v2(db); }
+    } closer;
+    if (sqlite3_open_v2(uri.toString(QUrl::FullyEncoded).toUtf8().constData(), &closer.db,
                         SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
-        return platform::Result<int>::failure(notOurs);
+        return platform::Result<int>::failure(platform::db::engine::damagedFileText(
+            path, QString::fromUtf8(sqlite3_errmsg(closer.db))));
     }
+    sqlite3_busy_timeout(closer.db, platform::db::engine::kBusyTimeoutMs);
     try {
-        const SqlExec sql(file.db);
+        const SqlExec sql(closer.db);
         if (sql.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = ?"),
                        {Value::fromString(kVersionTable)})
                 .asInteger() == 0) {
@@ -103,9 +94,20 @@ platform::Result<int> fileVersion(const QString& path, const QString& folder) {
         }
         const Value v = sql.scalar(QStringLiteral("SELECT max(VERSAO) FROM %1").arg(kVersionTable));
         return v.isNull() ? 0 : static_cast<int>(v.asInteger());
-    } catch (const DbError&) {
-        return platform::Result<int>::failure(notOurs);
+    } catch (const DbError& e) {
+        return platform::Result<int>::failure(
+            platform::db::engine::damagedFileText(path, e.text()));
     }
+}
+
+QString newerText(const QString& folder, const QString& schema, int version) {
+    return QStringLiteral(
+               "A pasta de dados \"%1\" foi gravada por uma versão mais nova do "
+               "servidor ERP (esquema %2 na versão %3; esta versão conhece até a "
+               "%4). Atualize o programa antes de abri-la.")
+        .arg(folder, schema)
+        .arg(version)
+        .arg(latestSchemaVersion());
 }
 
 }  // namespace
@@ -141,88 +143,147 @@ int FolderInfo::version() const {
     return lowest;
 }
 
-platform::Result<FolderInfo> inspectDataFolder(const QString& folder) {
+platform::Result<FolderInfo> inspectDataFolder(const QString& folder, bool create) {
     using R = platform::Result<FolderInfo>;
     FolderInfo info;
     const QFileInfo where(folder);
     if (!where.exists()) {
+        if (!create) {
+            return R::failure(
+                QStringLiteral("A pasta de dados \"%1\" não existe. Confira o caminho; para criar "
+                               "uma pasta nova, peça-o expressamente (por exemplo --init-demo).")
+                    .arg(QDir::toNativeSeparators(folder)));
+        }
         return info;
     }
     if (!where.isDir()) {
         return R::failure(QStringLiteral("\"%1\" não é uma pasta.").arg(folder));
     }
     const QDir dir(folder);
+    const QString database = QString::fromLatin1(platform::db::engine::kDatabaseFileName);
+    if (dir.exists(database)) {
+        // The engine judges the file itself when it opens it.
+        info.isNew = false;
+        return info;
+    }
     if (dir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+        if (!create) {
+            return R::failure(
+                QStringLiteral("A pasta \"%1\" está vazia: não é uma pasta de dados do servidor "
+                               "ERP embutido.")
+                    .arg(QDir::toNativeSeparators(folder)));
+        }
         return info;
     }
     if (!dir.exists(QStringLiteral("KORVA.db"))) {
         return R::failure(
             QStringLiteral("A pasta \"%1\" não é uma pasta de dados do servidor ERP embutido "
-                           "(não contém o arquivo KORVA.db) e não está vazia.")
-                .arg(folder));
+                           "(não contém o arquivo %2) e não está vazia.")
+                .arg(folder, database));
     }
+    // A folder of an older release: one file per schema, brought into one file on open.
     info.isNew = false;
+    info.perSchemaFiles = true;
     for (const QString& schema : erpSchemas()) {
-        const QString file = schema + QStringLiteral(".db");
-        if (!dir.exists(file)) {
-            return R::failure(
-                QStringLiteral("A pasta de dados \"%1\" está incompleta: falta o arquivo %2.")
-                    .arg(folder, file));
-        }
-        const platform::Result<int> v = fileVersion(dir.filePath(file), folder);
+        const platform::Result<int> v =
+            legacyFileVersion(dir.filePath(schema + QStringLiteral(".db")));
         if (!v.ok()) {
             return R::failure(v.error());
         }
         if (v.value() > latestSchemaVersion()) {
-            return R::failure(
-                QStringLiteral("A pasta de dados \"%1\" foi gravada por uma versão mais nova do "
-                               "servidor ERP (esquema %2 na versão %3; esta versão conhece até a "
-                               "%4). Atualize o programa antes de abri-la.")
-                    .arg(folder, schema)
-                    .arg(v.value())
-                    .arg(latestSchemaVersion()));
+            return R::failure(newerText(folder, schema, v.value()));
         }
         info.versions[schema] = v.value();
     }
     return info;
 }
 
-void applyMigrations(sqlite3* db, int targetVersion) {
-    const int target = targetVersion < 0 ? latestSchemaVersion() : targetVersion;
-    const SqlExec sql(db);
+std::map<QString, int> schemaVersions(sqlite3* db) {
+    std::map<QString, int> versions;
     for (const QString& schema : erpSchemas()) {
-        // The write lock taken at BEGIN IMMEDIATE makes the version read below hold until the
-        // commit, so two servers opening the same folder never run a script twice.
-        inTransaction(sql, true, [&] {
-            sql.script(QStringLiteral("CREATE TABLE IF NOT EXISTS %1.%2 (VERSAO NUMBER NOT NULL "
-                                      "PRIMARY KEY, DATA_APLICACAO DATE)")
-                           .arg(schema, kVersionTable));
-            const Value applied = sql.scalar(
-                QStringLiteral("SELECT max(VERSAO) FROM %1.%2").arg(schema, kVersionTable));
-            const int current = applied.isNull() ? 0 : static_cast<int>(applied.asInteger());
-            if (current > latestSchemaVersion()) {
-                throw DbError(QStringLiteral("O esquema %1 foi gravado por uma versão mais nova do "
-                                             "servidor ERP (versão %2).")
-                                  .arg(schema)
-                                  .arg(current));
-            }
-            // Every version up to the target is recorded, also one that brings nothing for
-            // this file, so that all files of an up-to-date folder carry the same version.
-            for (int version = current + 1; version <= target; ++version) {
-                for (const MigrationScript& s : migrationScripts()) {
-                    if (s.schema == schema && s.version == version) {
-                        sql.script(s.sql);
-                    }
-                }
-                sql.execute(QStringLiteral("INSERT INTO %1.%2 (VERSAO, DATA_APLICACAO) VALUES (?, "
-                                           "julianday('now', 'localtime') - 2415018.5)")
-                                .arg(schema, kVersionTable),
-                            {Value::fromInteger(version)});
-            }
-            sql.script(
-                QStringLiteral("PRAGMA %1.application_id = %2").arg(schema).arg(kApplicationId));
-        });
+        versions[schema] = 0;
     }
+    const SqlExec sql(db);
+    if (sql.scalar(QStringLiteral("SELECT count(*) FROM main.sqlite_schema WHERE name = ?"),
+                   {Value::fromString(kVersionTable)})
+            .asInteger() == 0) {
+        return versions;
+    }
+    for (const Row& row : sql.query(QStringLiteral("SELECT ESQUEMA, max(VERSAO) FROM main.%1 "
+                                                   "GROUP BY ESQUEMA")
+                                        .arg(kVersionTable))) {
+        versions[row[0].asString()] = static_cast<int>(row[1].asInteger());
+    }
+    return versions;
+}
+
+void migrateSchema(sqlite3* db, const QString& schema, int from, int to) {
+    const SqlExec sql(db);
+    // Every version up to the target is recorded, also one that brings nothing for this
+    // schema, so that all schemas of an up-to-date folder carry the same version.
+    for (int version = from + 1; version <= to; ++version) {
+        for (const MigrationScript& s : migrationScripts()) {
+            if (s.schema == schema && s.version == version) {
+                sql.script(s.sql);
+            }
+        }
+        sql.execute(QStringLiteral("INSERT INTO main.%1 (ESQUEMA, VERSAO, DATA_APLICACAO) VALUES "
+                                   "(?, ?, julianday('now', 'localtime') - 2415018.5)")
+                        .arg(kVersionTable),
+                    {Value::fromString(schema), Value::fromInteger(version)});
+    }
+}
+
+void applyMigrations(sqlite3* db, const QString& folder, int targetVersion) {
+    const int target = targetVersion < 0 ? latestSchemaVersion() : targetVersion;
+    const auto needsWork = [&](const std::map<QString, int>& versions) {
+        bool behind = false;
+        for (const auto& [schema, version] : versions) {
+            if (version > latestSchemaVersion()) {
+                throw DbError(newerText(folder, schema, version));
+            }
+            behind = behind || version < target;
+        }
+        return behind;
+    };
+    // Reading first: an up-to-date folder is opened without a write, and so also read-only.
+    if (!needsWork(schemaVersions(db))) {
+        return;
+    }
+    const QDir dir(folder);
+    for (const QString& path :
+         {dir.absolutePath(),
+          dir.filePath(QString::fromLatin1(platform::db::engine::kDatabaseFileName)),
+          dir.filePath(QString::fromLatin1(platform::db::engine::kDatabaseFileName)) +
+              QStringLiteral("-wal"),
+          dir.filePath(QString::fromLatin1(platform::db::engine::kSequenceFileName))}) {
+        if (QFileInfo::exists(path) && !platform::db::engine::isWritable(path)) {
+            throw DbError(
+                QStringLiteral("a pasta precisa ser atualizada, mas \"%1\" não pode ser gravado")
+                    .arg(QDir::toNativeSeparators(path)));
+        }
+    }
+    const SqlExec sql(db);
+    // The write lock taken at BEGIN IMMEDIATE makes the versions read again below hold until
+    // the commit, so two servers opening the same folder never run a script twice; one
+    // transaction for every schema, so a crash leaves the folder as it was.
+    inTransaction(sql, true, [&] {
+        sql.script(QStringLiteral("CREATE TABLE IF NOT EXISTS main.%1 (ESQUEMA TEXT NOT NULL, "
+                                  "VERSAO NUMBER NOT NULL, DATA_APLICACAO DATE, "
+                                  "PRIMARY KEY (ESQUEMA, VERSAO))")
+                       .arg(kVersionTable));
+        const std::map<QString, int> versions = schemaVersions(db);
+        if (!needsWork(versions)) {
+            return;
+        }
+        for (int version = 1; version <= target; ++version) {
+            for (const QString& schema : erpSchemas()) {
+                if (versions.at(schema) < version) {
+                    migrateSchema(db, schema, version - 1, version);
+                }
+            }
+        }
+    });
 }
 
 }  // namespace server

@@ -1,6 +1,11 @@
 #include "server/SqlExec.h"
 
 #include "platform/db/DbError.h"
+#include "server/Migrations.h"
+
+#include <QHash>
+#include <QMutex>
+#include <optional>
 
 #include <sqlite3.h>
 
@@ -23,9 +28,126 @@ using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
     throw DbError(QString::fromUtf8(sqlite3_errmsg(db)), sql);
 }
 
+// One identifier of SQLite text at `i`: its upper-case name and whether it was quoted.
+struct Word {
+    QString name;
+    qsizetype end = 0;
+    bool quoted = false;
+};
+
+bool identifierChar(QChar c) {
+    return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#';
+}
+
+std::optional<Word> wordAt(const QString& s, qsizetype i) {
+    if (i >= s.size()) {
+        return std::nullopt;
+    }
+    if (s[i] == u'"') {
+        const qsizetype close = s.indexOf(u'"', i + 1);
+        if (close < 0) {
+            return std::nullopt;
+        }
+        return Word{s.mid(i + 1, close - i - 1), close + 1, true};
+    }
+    if (!s[i].isLetter() && s[i] != u'_') {
+        return std::nullopt;
+    }
+    qsizetype end = i;
+    while (end < s.size() && identifierChar(s[end])) {
+        ++end;
+    }
+    return Word{s.mid(i, end - i).toUpper(), end, false};
+}
+
+qsizetype skipBlanks(const QString& s, qsizetype i) {
+    while (i < s.size() && s[i].isSpace()) {
+        ++i;
+    }
+    return i;
+}
+
+QString mapNames(const QString& sql) {
+    QString out;
+    out.reserve(sql.size() + 16);
+    QString pendingIndexSchema;  // after CREATE INDEX SCHEMA.IX, until its table is written
+    QString previousWord;        // the last unquoted word, upper case
+    qsizetype i = 0;
+    while (i < sql.size()) {
+        const QChar c = sql[i];
+        if (c == u'\'') {
+            qsizetype end = i + 1;
+            while (end < sql.size()) {
+                if (sql[end] == u'\'' && (end + 1 >= sql.size() || sql[end + 1] != u'\'')) {
+                    break;
+                }
+                end += sql[end] == u'\'' ? 2 : 1;
+            }
+            out += sql.mid(i, end + 1 - i);
+            i = end + 1;
+            continue;
+        }
+        if (c == u'-' && i + 1 < sql.size() && sql[i + 1] == u'-') {
+            const qsizetype end = sql.indexOf(u'\n', i);
+            const qsizetype stop = end < 0 ? sql.size() : end;
+            out += sql.mid(i, stop - i);
+            i = stop;
+            continue;
+        }
+        if (c == u'/' && i + 1 < sql.size() && sql[i + 1] == u'*') {
+            const qsizetype end = sql.indexOf(QStringLiteral("*/"), i + 2);
+            const qsizetype stop = end < 0 ? sql.size() : end + 2;
+            out += sql.mid(i, stop - i);
+            i = stop;
+            continue;
+        }
+        const bool qualified = i > 0 && (identifierChar(sql[i - 1]) || sql[i - 1] == u'.');
+        const std::optional<Word> word = wordAt(sql, i);
+        if (!word || qualified) {
+            // A quoted name or a name after a dot is copied whole.
+            const qsizetype end = word ? word->end : i + 1;
+            out += sql.mid(i, end - i);
+            i = end;
+            continue;
+        }
+        if (!word->quoted && erpSchemas().contains(word->name) && word->end < sql.size() &&
+            sql[word->end] == u'.') {
+            if (const std::optional<Word> object = wordAt(sql, word->end + 1)) {
+                out += QLatin1Char('"') + word->name + QLatin1Char('.') + object->name +
+                       QLatin1Char('"');
+                const bool indexName = previousWord == QLatin1String("INDEX") ||
+                                       previousWord == QLatin1String("EXISTS");
+                pendingIndexSchema = indexName ? word->name : QString();
+                previousWord.clear();
+                i = object->end;
+                continue;
+            }
+        }
+        if (!word->quoted && word->name == QLatin1String("ON") && !pendingIndexSchema.isEmpty()) {
+            out += sql.mid(i, word->end - i);
+            i = word->end;
+            const qsizetype at = skipBlanks(sql, i);
+            const std::optional<Word> table = wordAt(sql, at);
+            if (table && (table->end >= sql.size() || sql[table->end] != u'.')) {
+                out += sql.mid(i, at - i) + QLatin1Char('"') + pendingIndexSchema +
+                       QLatin1Char('.') + table->name + QLatin1Char('"');
+                i = table->end;
+            }
+            pendingIndexSchema.clear();
+            continue;
+        }
+        if (!word->quoted) {
+            previousWord = word->name;
+        }
+        out += sql.mid(i, word->end - i);
+        i = word->end;
+    }
+    return out;
+}
+
 Statement prepare(sqlite3* db, const QString& sql, const Row& params) {
     sqlite3_stmt* raw = nullptr;
-    const QByteArray text = sql.toUtf8();
+    const QByteArray text = storedSchemaNames(sql).toUtf8();
     if (sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &raw, nullptr) !=
         SQLITE_OK) {
         sqlite3_finalize(raw);
@@ -89,6 +211,21 @@ Value columnValue(sqlite3_stmt* s, int i) {
 
 }  // namespace
 
+QString storedSchemaNames(const QString& sql) {
+    // The server runs the same few texts over and over; each is mapped once.
+    static QMutex mutex;
+    static QHash<QString, QString> mapped;
+    QMutexLocker lock(&mutex);
+    const auto it = mapped.constFind(sql);
+    if (it != mapped.constEnd()) {
+        return it.value();
+    }
+    if (mapped.size() > 4096) {
+        mapped.clear();
+    }
+    return mapped.insert(sql, mapNames(sql)).value();
+}
+
 int SqlExec::execute(const QString& sql, const Row& params) const {
     Statement s = prepare(db_, sql, params);
     int rc = SQLITE_ROW;
@@ -129,7 +266,8 @@ Value SqlExec::scalar(const QString& sql, const Row& params) const {
 
 void SqlExec::script(const QString& sql) const {
     char* message = nullptr;
-    if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+    if (sqlite3_exec(db_, storedSchemaNames(sql).toUtf8().constData(), nullptr, nullptr,
+                     &message) != SQLITE_OK) {
         const QString text = message ? QString::fromUtf8(message) : QStringLiteral("SQL error");
         sqlite3_free(message);
         throw DbError(text, sql);

@@ -13,9 +13,11 @@ namespace server {
 using Row = std::vector<platform::db::Value>;
 
 // Plain SQLite statements run by the server itself on a connection it prepared: migrations,
-// stored-unit bodies and the demo plant. Parameters are positional (`?`); empty text binds as
-// null (the ERP's rule), dates bind as day counts. Failures throw platform::db::DbError with
-// SQLite's text and the statement.
+// stored-unit bodies and the demo plant. Tables are written as the ERP names them,
+// `SCHEMA.TABLE`; the statement reaches them under their stored names (see
+// storedSchemaNames). Parameters are positional (`?`); empty text binds as null (the ERP's
+// rule), dates bind as day counts. Failures throw platform::db::DbError with SQLite's text and
+// the statement.
 class SqlExec {
 public:
     explicit SqlExec(sqlite3* db) : db_(db) {}
@@ -34,6 +36,11 @@ public:
 private:
     sqlite3* db_;
 };
+
+// SQLite text with every `SCHEMA.NAME` of an ERP schema written as its stored name
+// "SCHEMA.NAME" (all schemas share one database file). In `CREATE INDEX SCHEMA.IX ON TABLE`
+// the bare table takes the index's schema. Literals, quoted names and comments stay as they are.
+QString storedSchemaNames(const QString& sql);
 
 // Runs `work` inside one transaction on `db` and commits; rolls back and rethrows on failure.
 // `immediate` takes the write lock at the start, so that a check made inside holds until commit.

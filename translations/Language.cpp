@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 #include <memory>
@@ -36,6 +37,23 @@ QString suffixOf(int language) {
     }
 }
 
+// The locale of a language: Brazilian Portuguese, Spanish, American English.
+QLocale localeOf(int language) {
+    switch (normalised(language)) {
+        case IdiomaEspanhol:
+            return QLocale(QLocale::Spanish, QLocale::Spain);
+        case IdiomaIngles:
+            return QLocale(QLocale::English, QLocale::UnitedStates);
+        default:
+            return QLocale(QLocale::Portuguese, QLocale::Brazil);
+    }
+}
+
+// The language part of the locale's name ("pt", "es", "en").
+QString qtLanguageOf(int language) {
+    return localeOf(language).name().section(u'_', 0, 0);
+}
+
 }  // namespace
 
 QStringList arquivosTraducao(int language) {
@@ -53,39 +71,49 @@ QStringList arquivosTraducao(int language) {
     return files;
 }
 
-void aplicarIdioma(int language) {
+void removerTraducoes() {
     LanguageState& s = state();
-    const int wanted = normalised(language);
     for (auto& translator : s.installed) {
         QCoreApplication::removeTranslator(translator.get());
     }
     s.installed.clear();
-    s.current = wanted;
+    s.current = IdiomaPortugues;
+}
 
-    const QString suffix = suffixOf(wanted);
-    if (suffix.isEmpty()) {
-        // Portuguese is the language the screens are written in. Removing the translators
-        // already sent LanguageChange when there were any; send it anyway so that a screen
-        // that drew its texts under another language catches up.
-        if (QCoreApplication::instance() != nullptr) {
-            QEvent change(QEvent::LanguageChange);
-            QCoreApplication::sendEvent(QCoreApplication::instance(), &change);
-        }
-        return;
-    }
+void aplicarIdioma(int language) {
+    LanguageState& s = state();
+    const int wanted = normalised(language);
+    removerTraducoes();
+    s.current = wanted;
+    // Month and day names of the calendar and Qt's number texts follow the screens' language.
+    QLocale::setDefault(localeOf(wanted));
 
     QStringList files = arquivosTraducao(wanted);
-    // Qt's own texts (standard buttons, the print dialog) follow the same language.
+    // Qt's own texts (standard buttons, the print dialog) follow the same language; Debian
+    // ships them in qt6-translations-l10n.
     const QString qtFile = QLibraryInfo::path(QLibraryInfo::TranslationsPath) +
-                           QStringLiteral("/qtbase_") + suffix + QStringLiteral(".qm");
+                           QStringLiteral("/qtbase_") + localeOf(wanted).name() +
+                           QStringLiteral(".qm");
+    const QString qtLanguageFile = QLibraryInfo::path(QLibraryInfo::TranslationsPath) +
+                                   QStringLiteral("/qtbase_") + qtLanguageOf(wanted) +
+                                   QStringLiteral(".qm");
     if (QFileInfo::exists(qtFile)) {
         files << qtFile;
+    } else if (QFileInfo::exists(qtLanguageFile)) {
+        files << qtLanguageFile;
     }
     for (const QString& file : files) {
         auto translator = std::make_unique<QTranslator>();
         if (translator->load(file) && QCoreApplication::installTranslator(translator.get())) {
             s.installed.push_back(std::move(translator));
         }
+    }
+    if (s.installed.empty() && QCoreApplication::instance() != nullptr) {
+        // Portuguese is the language the screens are written in. Removing the translators
+        // already sent LanguageChange when there were any; send it anyway so that a screen
+        // that drew its texts under another language catches up.
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(QCoreApplication::instance(), &change);
     }
 }
 

@@ -29,8 +29,33 @@ bool SessionCatalog::lookup(const QString& fullName, Kind* kind) const {
     return true;
 }
 
+bool SessionCatalog::columns(const QString& tableSql, std::vector<Column>* out) const {
+    if (!db) {
+        return false;
+    }
+    // The statement is only prepared: its columns and their declared types are all it gives.
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray sql = "SELECT * FROM " + tableSql.toUtf8();
+    if (sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &stmt, nullptr) !=
+            SQLITE_OK ||
+        !stmt) {
+        sqlite3_finalize(stmt);
+        return false;
+    }
+    const int count = sqlite3_column_count(stmt);
+    for (int c = 0; c < count; ++c) {
+        const char* declared = sqlite3_column_decltype(stmt, c);
+        out->push_back(Column{QString::fromUtf8(sqlite3_column_name(stmt, c)),
+                              declared ? QString::fromUtf8(declared) : QString()});
+    }
+    sqlite3_finalize(stmt);
+    return true;
+}
+
 HandleState::HandleState(sqlite3* db, bool owned, std::function<void()> closer)
-    : db_(db), owned_(owned), closer_(std::move(closer)), dbMutex_(sqlite3_db_mutex(db)) {}
+    : db_(db), owned_(owned), closer_(std::move(closer)), dbMutex_(sqlite3_db_mutex(db)) {
+    catalog_.db = db;
+}
 
 HandleState::~HandleState() {
     // Prepared statements must be finalized before their handle is closed by its owner.

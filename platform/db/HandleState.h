@@ -49,7 +49,10 @@ struct CachedStatement {
 class SessionCatalog : public dialect::Catalog {
 public:
     bool lookup(const QString& fullName, Kind* kind) const override;
+    // Read from the session's schema, so it must be called with the session locked.
+    bool columns(const QString& tableSql, std::vector<Column>* out) const override;
     QHash<QString, Kind> names;
+    sqlite3* db = nullptr;
 };
 
 // A live database session: the handle, its lock, its catalog and its statement cache. A

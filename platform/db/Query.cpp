@@ -188,7 +188,14 @@ private:
                     name += QLatin1Char('_') + QString::number(count);
                 }
                 st_.columnNames.push_back(name);
-                st_.declaredTypes.push_back(typeFromDeclaration(sqlite3_column_decltype(stmt, c)));
+                // SQLite declares only plain columns; the translator knows which expressions
+                // are dates, kept as day counts.
+                const auto& dates = st_.translation.dateColumns;
+                const bool isDate =
+                    static_cast<size_t>(c) < dates.size() && dates[static_cast<size_t>(c)];
+                st_.declaredTypes.push_back(
+                    isDate ? FieldType::DateTime
+                           : typeFromDeclaration(sqlite3_column_decltype(stmt, c)));
             }
             st_.columnsKnown = true;
         }
@@ -438,8 +445,9 @@ void Query::run(bool wantRows) {
                 }
             }
             if (!values[i]) {
-                throw DbError(QStringLiteral("No value for parameter '%1'.").arg(declared[i]),
-                              redactedStatement(sql_));
+                throw DbError(
+                    QStringLiteral("ORA-01008: not all variables bound (%1)").arg(declared[i]),
+                    redactedStatement(sql_));
             }
         }
         InUse inUse(*statement);

@@ -28,6 +28,10 @@ DayCount toDayCount(const QDateTime& when) {
 }
 
 QDateTime fromDayCount(DayCount count) {
+    // A day count far beyond any calendar (date arithmetic gone astray) is no date at all.
+    if (!(std::fabs(count.days) < 1.0e9)) {
+        return {};
+    }
     const double whole = std::floor(count.days);
     auto seconds = static_cast<qint64>(std::llround((count.days - whole) * kSecondsPerDay));
     QDate date = kDayZero.addDays(static_cast<qint64>(whole));
@@ -171,6 +175,9 @@ QString Value::asString() const {
     }
     if (const auto* date = std::get_if<Date>(&data_)) {
         const QDateTime when = fromDayCount({date->days});
+        if (!when.isValid()) {
+            return plainNumber(date->days);
+        }
         if (when.time() == QTime(0, 0)) {
             return when.toString(QStringLiteral("dd/MM/yyyy"));
         }

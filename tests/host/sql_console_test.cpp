@@ -1,10 +1,9 @@
 #include "host/ResultPrinter.h"
 #include "server/ErpServer.h"
+#include "tests/host/HostProcess.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -14,23 +13,15 @@ using platform::db::Value;
 
 namespace {
 
-struct HostRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using host_test::HostRun;
 
-// Runs erp-host with its own settings file, so that the user's settings never leak in.
+// Runs erp-host with the given settings file (none by default), so that the user's settings
+// never leak in.
 HostRun erpHost(const QStringList& args, const QString& settingsFile = QString()) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KORVA_SETTINGS"),
-               settingsFile.isEmpty() ? QStringLiteral("/nonexistent/korva.ini") : settingsFile);
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(ERP_HOST_PROGRAM), args);
-    p.waitForFinished(60000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    if (settingsFile.isEmpty()) {
+        return host_test::erpHost(args);
+    }
+    return host_test::erpHost(args, {}, {{QStringLiteral("KORVA_SETTINGS"), settingsFile}});
 }
 
 // Every schema.table the module's statements read or write.
@@ -102,7 +93,7 @@ TEST(SqlConsole, PrintsColumnsRowsAndChangedRowCounts) {
     QTemporaryDir dir;
     const QString data = dir.path() + QStringLiteral("/d");
     const HostRun run = erpHost(
-        {QStringLiteral("sql"), QStringLiteral("--data"), data,
+        {QStringLiteral("sql"), QStringLiteral("--data"), data, QStringLiteral("--create"),
          QStringLiteral(
              "INSERT INTO KORVA.CLAUSULA_IN (CHAVE, NUMERO, DATA, CARACTER) VALUES (5, 2.50, "
              "TO_DATE('01/03/2024 13:45:10', 'DD/MM/YYYY HH24:MI:SS'), NULL)"),
@@ -120,11 +111,12 @@ TEST(SqlConsole, AFailingStatementPrintsTheServersTextAndFails) {
     QTemporaryDir dir;
     const HostRun run =
         erpHost({QStringLiteral("sql"), QStringLiteral("--data"), dir.path() + QStringLiteral("/d"),
-                 QStringLiteral("SELECT 1 X FROM DUAL"),
+                 QStringLiteral("--create"), QStringLiteral("SELECT 1 X FROM DUAL"),
                  QStringLiteral("SELECT * FROM KORVA_PCP.NAO_EXISTE"),
                  QStringLiteral("SELECT 2 Y FROM DUAL")});
+    // As in the ERP's SQL tool, the statements after the failure still run.
     EXPECT_NE(run.exitCode, 0);
-    EXPECT_EQ(run.out, QStringLiteral("X\n1\n"));
+    EXPECT_EQ(run.out, QStringLiteral("X\n1\nY\n2\n"));
     EXPECT_TRUE(run.err.contains(QStringLiteral("ORA-00942"))) << run.err.toStdString();
 }
 
@@ -152,7 +144,7 @@ TEST(SqlConsole, RolePasswordComesFromTheSettingsFileAndIsNeverEchoed) {
     ini.close();
     const QString data = dir.path() + QStringLiteral("/d");
     const HostRun ok =
-        erpHost({QStringLiteral("sql"), QStringLiteral("--data"), data,
+        erpHost({QStringLiteral("sql"), QStringLiteral("--data"), data, QStringLiteral("--create"),
                  QStringLiteral("SET ROLE KORVA_USER IDENTIFIED BY SENHADAPLANTA77")},
                 settings);
     EXPECT_EQ(ok.exitCode, 0) << ok.err.toStdString();

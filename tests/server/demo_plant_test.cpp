@@ -11,17 +11,15 @@ namespace {
 QString dump(server::ErpServer& erp) {
     const server::SqlExec sql(erp.handle());
     QStringList lines;
-    for (const QString& schema :
-         {QStringLiteral("KORVA"), QStringLiteral("KORVA_PCP"), QStringLiteral("KORVA_VEN"),
-          QStringLiteral("KORVA_MAT"), QStringLiteral("KORVA_PEC"), QStringLiteral("KORVA_FIS")}) {
-        const auto tables = sql.query(QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type "
-                                                     "= 'table' AND name NOT LIKE 'ERP_%' AND name "
-                                                     "NOT LIKE 'ORA_%' ORDER BY name")
-                                          .arg(schema));
+    // Every schema's tables live in the one database file as "SCHEMA.TABLE".
+    {
+        const auto tables =
+            sql.query(QStringLiteral("SELECT name FROM main.sqlite_master WHERE type "
+                                     "= 'table' AND name LIKE '%.%' ORDER BY name"));
         for (const auto& t : tables) {
-            const QString table = schema + u'.' + t[0].asString();
+            const QString table = t[0].asString();
             for (const auto& row :
-                 sql.query(QStringLiteral("SELECT * FROM %1 ORDER BY 1, 2").arg(table))) {
+                 sql.query(QStringLiteral("SELECT * FROM \"%1\" ORDER BY 1, 2").arg(table))) {
                 QStringList fields;
                 for (const Value& v : row) {
                     fields << (v.isNull() ? QStringLiteral("~") : v.asString());

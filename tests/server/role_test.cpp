@@ -21,6 +21,14 @@ TEST_F(ServerFixture, RoleIsEnabledOnlyWithTheConfiguredPassword) {
               wrong);
 }
 
+TEST_F(ServerFixture, SetRoleAnswersWithoutColumnsThatCouldShowThePassword) {
+    platform::db::Query q(*connection_);
+    q.setSql(QStringLiteral("SET ROLE KORVA_USER IDENTIFIED BY ") + kDelivered);
+    q.open();
+    EXPECT_EQ(q.fieldCount(), 0);
+    EXPECT_EQ(server_->connection().session().activeRole, QStringLiteral("KORVA_USER"));
+}
+
 TEST_F(ServerFixture, RolePasswordIsAServerSetting) {
     close();
     open(false, QStringLiteral("OUTRASENHA2024"));

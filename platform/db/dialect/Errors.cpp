@@ -64,7 +64,10 @@ const std::vector<Rule>& rules() {
     static const std::vector<Rule> all = [] {
         std::vector<Rule> r;
         auto add = [&r](const char* pattern, std::function<QString(const M&, const QString&)> f) {
-            r.push_back(Rule{QRegularExpression(QString::fromLatin1(pattern)), std::move(f)});
+            // Messages quote pieces of the statement, which may hold line ends.
+            r.push_back(Rule{QRegularExpression(QString::fromLatin1(pattern),
+                                                QRegularExpression::DotMatchesEverythingOption),
+                             std::move(f)});
         };
         add(R"(^UNIQUE constraint failed: (.+)$)", [](const M& m, const QString&) {
             return QStringLiteral("ORA-00001: unique constraint (%1) violated").arg(m.captured(1));
@@ -175,6 +178,48 @@ const std::vector<Rule>& rules() {
         });
         add(R"(^datatype mismatch$)", [](const M&, const QString&) {
             return QStringLiteral("ORA-00932: inconsistent datatypes");
+        });
+        add(R"(^table \S+ has no column named (.+)$)", [](const M& m, const QString&) {
+            return QStringLiteral("ORA-00904: %1: invalid identifier")
+                .arg(quotedName(m.captured(1)));
+        });
+        add(R"(^too many arguments on function )", [](const M&, const QString&) {
+            return QStringLiteral("ORA-00939: too many arguments for function");
+        });
+        add(R"(^too many columns )", [](const M&, const QString&) {
+            return QStringLiteral(
+                "ORA-01792: maximum number of columns in a table or view is 1000");
+        });
+        // SQLite's size limits: the statement is beyond what the embedded server answers.
+        const auto beyondLimit = [](const QString& what) {
+            return QStringLiteral("ORA-00900: construct not supported by the embedded server: ") +
+                   what;
+        };
+        add(R"(^too many terms in compound SELECT$)", [beyondLimit](const M&, const QString&) {
+            return beyondLimit(QStringLiteral("compound query of more than 500 members"));
+        });
+        add(R"(^Expression tree is too large \(maximum depth (\d+)\)$)", [beyondLimit](
+                                                                             const M& m,
+                                                                             const QString&) {
+            return beyondLimit(
+                QStringLiteral("expression nested more than %1 levels deep").arg(m.captured(1)));
+        });
+        add(R"(^parser stack overflow$)", [beyondLimit](const M&, const QString&) {
+            return beyondLimit(QStringLiteral("statement nested too deeply"));
+        });
+        add(R"(^too many terms in (ORDER|GROUP) BY clause$)",
+            [beyondLimit](const M& m, const QString&) {
+                return beyondLimit(QStringLiteral("%1 BY with too many terms").arg(m.captured(1)));
+            });
+        add(R"(^too many SQL variables$)", [beyondLimit](const M&, const QString&) {
+            return beyondLimit(QStringLiteral("statement with too many bind variables"));
+        });
+        add(R"(^too many FROM clause terms|^at most \d+ tables in a join$)",
+            [beyondLimit](const M&, const QString&) {
+                return beyondLimit(QStringLiteral("join of too many tables"));
+            });
+        add(R"(^LIKE or GLOB pattern too complex$)", [beyondLimit](const M&, const QString&) {
+            return beyondLimit(QStringLiteral("LIKE pattern too complex"));
         });
         return r;
     }();

@@ -212,7 +212,10 @@ std::vector<Token> tokenize(const QString& sql, QString* error) {
         if (!matched) {
             static const QString single = QStringLiteral("(),.;+-*/=<>@%");
             if (!single.contains(c)) {
-                return fail(QStringLiteral("ORA-00911: invalid character (%1)").arg(c));
+                // A character outside the basic plane is quoted whole, never half of it.
+                const bool pair = c.isHighSurrogate() && at(i + 1).isLowSurrogate();
+                return fail(QStringLiteral("ORA-00911: invalid character (%1)")
+                                .arg(sql.mid(i, pair ? 2 : 1)));
             }
             token.kind = Token::Kind::Symbol;
             token.text = QString(c);

@@ -30,6 +30,10 @@ struct Translation {
     std::vector<Step> handler;
     // Parameter names the statement declares, upper case, in order of first appearance.
     std::vector<QString> parameters;
+    // For a query, by position of its result columns: whether the column carries dates. SQLite
+    // keeps dates as day counts and knows the type only of plain table columns, so the
+    // translator tells the client which expressions are dates. Empty when nothing is known.
+    std::vector<bool> dateColumns;
 };
 
 // Names the engine knows besides tables: stored functions and procedures, sequences, package
@@ -40,6 +44,17 @@ public:
     virtual ~Catalog() = default;
     // The kind of a full upper-case name, or false when the engine does not know it.
     virtual bool lookup(const QString& fullName, Kind* kind) const = 0;
+    // The columns of a table or view, named as translated (`"SCHEMA"."TABLE"`), with their
+    // declared types; false when there is no such table.
+    struct Column {
+        QString name;
+        QString declaredType;
+    };
+    virtual bool columns(const QString& tableSql, std::vector<Column>* out) const {
+        (void)tableSql;
+        (void)out;
+        return false;
+    }
 };
 
 }  // namespace platform::db::dialect

@@ -16,7 +16,23 @@ QString quoteIdentifier(const QString& name) {
     return QLatin1Char('"') + escaped + QLatin1Char('"');
 }
 
+// Every schema's objects live in one database file under the name "SCHEMA.NAME", so that a
+// commit is atomic across schemas; SYS's objects (DUAL, the dictionary views) are the
+// session's own and go unqualified.
+QString storedObjectName(const QStringList& parts) {
+    if (parts.size() == 2 && parts.front() != QLatin1String("SYS")) {
+        return quoteIdentifier(parts.front() + QLatin1Char('.') + parts.back());
+    }
+    return quoteIdentifier(parts.back());
+}
+
 QString quoteString(const QString& value) {
+    // SQLite reads a statement only up to its first NUL character; a literal holding one is
+    // written as bytes instead.
+    if (value.contains(QChar(0))) {
+        return QStringLiteral("CAST(X'%1' AS TEXT)")
+            .arg(QString::fromLatin1(value.toUtf8().toHex()));
+    }
     QString escaped = value;
     escaped.replace(QLatin1Char('\''), QStringLiteral("''"));
     return QLatin1Char('\'') + escaped + QLatin1Char('\'');
@@ -91,6 +107,19 @@ void Parser::expectSymbol(const char* symbol, const char* oracleText) {
 void Parser::unsupported(const QString& construct) const {
     throw TranslateError(
         QStringLiteral("ORA-00900: construct not supported by the embedded server: ") + construct);
+}
+
+Parser::Nesting::Nesting(Parser& parser) : parser_(parser) {
+    if (++parser_.nesting_ > kMaxNesting) {
+        parser_.unsupported(
+            QStringLiteral("statement nested more than %1 levels deep").arg(kMaxNesting));
+    }
+}
+
+void Parser::countTerm(int& terms) const {
+    if (++terms > kMaxTerms) {
+        unsupported(QStringLiteral("expression of more than %1 terms").arg(kMaxTerms));
+    }
 }
 
 void Parser::syntaxError(const char* oracleText) const {
@@ -190,7 +219,9 @@ std::optional<platform::Result<Translation>> translateSetRole(const QString& sql
     const bool hasPassword = match.capturedLength(2) > 0;
     Translation t;
     Step step;
-    step.sql = QStringLiteral("SELECT ORA_SET_ROLE(%1, %2)")
+    // A statement without result columns: nothing of it, the password least of all, can
+    // appear as a column heading; it reports its outcome as any other non-query does.
+    step.sql = QStringLiteral("DELETE FROM temp.DUAL WHERE ORA_SET_ROLE(%1, %2) IS NOT NULL")
                    .arg(detail::quoteString(role),
                         hasPassword ? detail::quoteString(unquote(match.captured(2)))
                                     : QStringLiteral("NULL"))

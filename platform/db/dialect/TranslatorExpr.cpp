@@ -11,23 +11,25 @@ QString operand(const Expr& e) {
     return e.atomic ? e.sql : QLatin1Char('(') + e.sql + QLatin1Char(')');
 }
 
-Expr combine(const Expr& a, const Expr& b, const QString& sql) {
-    Expr r;
-    r.sql = sql;
-    r.atomic = false;
-    r.hasRownum = a.hasRownum || b.hasRownum;
-    r.hasColumns = a.hasColumns || b.hasColumns;
-    r.hasAggregate = a.hasAggregate || b.hasAggregate;
-    return r;
-}
-
-namespace {
-
 void mergeFlags(Expr& into, const Expr& from) {
     into.hasRownum = into.hasRownum || from.hasRownum;
     into.hasColumns = into.hasColumns || from.hasColumns;
     into.hasAggregate = into.hasAggregate || from.hasAggregate;
+    into.hasSubquery = into.hasSubquery || from.hasSubquery;
+    into.outerRefs.insert(into.outerRefs.end(), from.outerRefs.begin(), from.outerRefs.end());
+    into.columnRefs.insert(into.columnRefs.end(), from.columnRefs.begin(), from.columnRefs.end());
 }
+
+Expr combine(const Expr& a, const Expr& b, const QString& sql) {
+    Expr r;
+    r.sql = sql;
+    r.atomic = false;
+    mergeFlags(r, a);
+    mergeFlags(r, b);
+    return r;
+}
+
+namespace {
 
 // The operator that compares the same way with its operands swapped.
 QString mirrored(const QString& op) {
@@ -57,17 +59,23 @@ QString joinSql(const std::vector<Expr>& list) {
 }  // namespace
 
 Expr Parser::expression() {
+    const Nesting nesting(*this);
     Expr e = andCondition();
+    int terms = 0;
     while (acceptWord("OR")) {
+        countTerm(terms);
         const Expr r = andCondition();
         e = combine(e, r, operand(e) + QStringLiteral(" OR ") + operand(r));
+        refuseOuterJoinIn(e, "OR");
     }
     return e;
 }
 
 Expr Parser::andCondition() {
     Expr e = notCondition();
+    int terms = 0;
     while (acceptWord("AND")) {
+        countTerm(terms);
         const Expr r = notCondition();
         e = combine(e, r, operand(e) + QStringLiteral(" AND ") + operand(r));
     }
@@ -76,6 +84,7 @@ Expr Parser::andCondition() {
 
 Expr Parser::notCondition() {
     if (acceptWord("NOT")) {
+        const Nesting nesting(*this);
         const Expr inner = notCondition();
         Expr r = combine(inner, Expr{}, QStringLiteral("NOT ") + operand(inner));
         return r;
@@ -90,6 +99,7 @@ Expr Parser::comparison() {
         r.sql = QStringLiteral("EXISTS ") + subquery();
         r.atomic = false;
         r.hasColumns = true;
+        r.hasSubquery = true;
         return r;
     }
     Expr left = additive();
@@ -117,6 +127,8 @@ Expr Parser::comparison() {
                 combine(left, Expr{},
                         operand(left) + QLatin1Char(' ') + notText + QStringLiteral("IN ") + inner);
             r.hasColumns = true;
+            r.hasSubquery = true;
+            refuseOuterJoinIn(r, "IN");
             return r;
         }
         expectSymbol("(", "ORA-00906: missing left parenthesis");
@@ -131,6 +143,7 @@ Expr Parser::comparison() {
         }
         r.sql = operand(left) + QLatin1Char(' ') + notText + QStringLiteral("IN (") +
                 joinSql(list) + QLatin1Char(')');
+        refuseOuterJoinIn(r, "IN");
         return r;
     }
     if (acceptWord("BETWEEN")) {
@@ -196,32 +209,68 @@ Expr Parser::comparison() {
     return left;
 }
 
+namespace {
+
+// Oracle's || skips nulls and writes numbers as TO_CHAR does; one call joins many operands.
+// SQLite takes at most 127 arguments per call, so a long chain is joined in groups, the
+// groups joined again, and so on: any length works and the nesting stays shallow.
+QString concatCall(QStringList parts) {
+    constexpr int kGroup = 100;
+    while (parts.size() > kGroup) {
+        QStringList grouped;
+        for (qsizetype i = 0; i < parts.size(); i += kGroup) {
+            grouped << QStringLiteral("ORA_CONCAT(") +
+                           parts.mid(i, kGroup).join(QStringLiteral(", ")) + QLatin1Char(')');
+        }
+        parts = std::move(grouped);
+    }
+    return QStringLiteral("ORA_CONCAT(") + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+}  // namespace
+
 Expr Parser::additive() {
     Expr e = multiplicative();
+    // The operands of the || chain being read; + and - (of the same precedence) end it.
+    QStringList chain;
+    auto endChain = [&] {
+        if (!chain.isEmpty()) {
+            e = combine(e, Expr{}, concatCall(chain));
+            e.atomic = true;
+            e.type = TypeNode::of(SqlType::Other);
+            chain.clear();
+        }
+    };
+    int terms = 0;
     while (atSymbol("+") || atSymbol("-") || atSymbol("||")) {
         const QString op = next().text;
+        if (op != QLatin1String("||")) {
+            countTerm(terms);
+        }
         const Expr r = multiplicative();
         if (op == QLatin1String("||")) {
-            // Oracle's || skips nulls and writes numbers as TO_CHAR does; one call takes the
-            // whole chain.
-            QStringList parts = e.concatParts.isEmpty() ? QStringList{e.sql} : e.concatParts;
-            parts << r.sql;
-            Expr c = combine(e, r,
-                             QStringLiteral("ORA_CONCAT(") + parts.join(QStringLiteral(", ")) +
-                                 QLatin1Char(')'));
-            c.atomic = true;
-            c.concatParts = parts;
-            e = c;
+            if (chain.isEmpty()) {
+                chain << e.sql;
+            }
+            chain << r.sql;
+            mergeFlags(e, r);
         } else {
-            e = combine(e, r, operand(e) + QLatin1Char(' ') + op + QLatin1Char(' ') + operand(r));
+            endChain();
+            Expr sum =
+                combine(e, r, operand(e) + QLatin1Char(' ') + op + QLatin1Char(' ') + operand(r));
+            sum.type = TypeNode::arithmetic(op == QLatin1String("+"), e.type, r.type);
+            e = sum;
         }
     }
+    endChain();
     return e;
 }
 
 Expr Parser::multiplicative() {
     Expr e = unary();
+    int terms = 0;
     while (atSymbol("*") || atSymbol("/")) {
+        countTerm(terms);
         const QString op = next().text;
         const Expr r = unary();
         if (op == QLatin1String("/")) {
@@ -230,9 +279,11 @@ Expr Parser::multiplicative() {
                              QStringLiteral("ORA_DIV(") + e.sql + QStringLiteral(", ") + r.sql +
                                  QLatin1Char(')'));
             d.atomic = true;
+            d.type = TypeNode::of(SqlType::Other);
             e = d;
         } else {
             e = combine(e, r, operand(e) + QStringLiteral(" * ") + operand(r));
+            e.type = TypeNode::of(SqlType::Other);
         }
     }
     return e;
@@ -241,6 +292,7 @@ Expr Parser::multiplicative() {
 Expr Parser::unary() {
     if (atSymbol("-") || atSymbol("+")) {
         const QString op = next().text;
+        const Nesting nesting(*this);
         Expr inner = unary();
         if (op == QLatin1String("+")) {
             return inner;
@@ -252,6 +304,7 @@ Expr Parser::unary() {
             return inner;
         }
         Expr r = combine(inner, Expr{}, QLatin1Char('-') + operand(inner));
+        r.type = TypeNode::of(SqlType::Other);
         return r;
     }
     if (atWord("PRIOR")) {
@@ -272,6 +325,7 @@ Expr Parser::primary() {
             }
             e.isNumber = true;
             e.number = t.text.toDouble();
+            e.type = TypeNode::of(SqlType::Other);
             return e;
         }
         case Token::Kind::String: {
@@ -279,6 +333,9 @@ Expr Parser::primary() {
             Expr e;
             // Oracle keeps no empty strings: '' is null.
             e.sql = t.text.isEmpty() ? QStringLiteral("NULL") : quoteString(t.text);
+            if (!t.text.isEmpty()) {
+                e.type = TypeNode::of(SqlType::Other);
+            }
             return e;
         }
         case Token::Kind::Param: {
@@ -292,6 +349,8 @@ Expr Parser::primary() {
                     Expr e;
                     e.sql = subquery();
                     e.hasColumns = true;
+                    e.hasSubquery = true;
+                    e.type = TypeNode::ofSubquery(lastQueryScope_);
                     return e;
                 }
                 next();
@@ -304,7 +363,6 @@ Expr Parser::primary() {
                     Expr e = list.front();
                     e.sql = QLatin1Char('(') + e.sql + QLatin1Char(')');
                     e.atomic = true;
-                    e.concatParts.clear();
                     e.columnName.clear();
                     return e;
                 }
@@ -368,20 +426,23 @@ Expr Parser::wordPrimary() {
             }
             unsupported(QStringLiteral("ROWNUM outside the select list and the WHERE clause"));
         }
-        if (w == QLatin1String("SYSDATE") || w == QLatin1String("CURRENT_DATE")) {
+        // The server's dates hold whole seconds; a timestamp of the clock is its date.
+        if (w == QLatin1String("SYSDATE") || w == QLatin1String("CURRENT_DATE") ||
+            w == QLatin1String("SYSTIMESTAMP") || w == QLatin1String("CURRENT_TIMESTAMP") ||
+            w == QLatin1String("LOCALTIMESTAMP")) {
             next();
             e.sql = QStringLiteral("ORA_SYSDATE()");
+            e.type = TypeNode::of(SqlType::Date);
             return e;
         }
         if (w == QLatin1String("USER")) {
             next();
             e.sql = QStringLiteral("ORA_USER()");
+            e.type = TypeNode::of(SqlType::Other);
             return e;
         }
-        if (w == QLatin1String("SYSTIMESTAMP") || w == QLatin1String("CURRENT_TIMESTAMP") ||
-            w == QLatin1String("LOCALTIMESTAMP") || w == QLatin1String("UID") ||
-            w == QLatin1String("ROWID") || w == QLatin1String("SESSIONTIMEZONE") ||
-            w == QLatin1String("DBTIMEZONE")) {
+        if (w == QLatin1String("UID") || w == QLatin1String("ROWID") ||
+            w == QLatin1String("SESSIONTIMEZONE") || w == QLatin1String("DBTIMEZONE")) {
             unsupported(w);
         }
         if (w == QLatin1String("LEVEL") || w == QLatin1String("CONNECT_BY_ISLEAF") ||
@@ -424,21 +485,28 @@ QStringList Parser::nameChain() {
 
 Expr Parser::namePrimary() {
     const QStringList parts = nameChain();
-    if (atSymbol("(") && atSymbol("+", 1) && atSymbol(")", 2)) {
-        unsupported(QStringLiteral("(+) outer join"));
+    const bool outerJoined = atSymbol("(") && atSymbol("+", 1) && atSymbol(")", 2);
+    if (outerJoined) {
+        next();
+        next();
+        next();
     }
     if (atSymbol("@")) {
         unsupported(QStringLiteral("database link"));
     }
-    if (atSymbol("(")) {
+    if (atSymbol("(") && !outerJoined) {
         return functionCall(parts);
     }
     const QString last = parts.back();
+    if (outerJoined) {
+        return outerJoinColumn(parts);
+    }
     if ((last == QLatin1String("NEXTVAL") || last == QLatin1String("CURRVAL")) &&
         parts.size() >= 2 && parts.size() <= 3) {
         Expr e;
         e.sql = sequenceCall(parts.mid(0, parts.size() - 1).join(QLatin1Char('.')));
         e.columnName = last;
+        e.type = TypeNode::of(SqlType::Other);
         return e;
     }
     const QString full = parts.join(QLatin1Char('.'));
@@ -467,14 +535,49 @@ Expr Parser::namePrimary() {
         syntaxError("ORA-00904: invalid identifier");
     }
     QStringList quoted;
-    for (const auto& p : parts) {
+    // schema.table.column: the table goes by its bare name (see storedObjectName).
+    for (const auto& p : parts.mid(parts.size() == 3 ? 1 : 0)) {
         quoted << quoteIdentifier(p);
     }
     Expr e;
     e.sql = quoted.join(QLatin1Char('.'));
     e.columnName = last;
     e.hasColumns = true;
+    e.type = TypeNode::ofColumn(parts, scope_);
+    e.columnRefs.push_back(ColumnRef{parts, scope_});
     return e;
+}
+
+Expr Parser::outerJoinColumn(const QStringList& parts) {
+    if (clause_ != Clause::Where || !scope_) {
+        throw TranslateError(
+            QStringLiteral("ORA-30563: outer join operator (+) is not allowed here"));
+    }
+    if (parts.size() > 3) {
+        syntaxError("ORA-00904: invalid identifier");
+    }
+    QStringList quoted;
+    // schema.table.column: the table goes by its bare name (see storedObjectName).
+    for (const auto& p : parts.mid(parts.size() == 3 ? 1 : 0)) {
+        quoted << quoteIdentifier(p);
+    }
+    Expr e;
+    e.sql = quoted.join(QLatin1Char('.'));
+    e.columnName = parts.back();
+    e.hasColumns = true;
+    e.type = TypeNode::ofColumn(parts, scope_);
+    e.columnRefs.push_back(ColumnRef{parts, scope_});
+    e.outerRefs.push_back(ColumnRef{parts, scope_});
+    return e;
+}
+
+void Parser::refuseOuterJoinIn(const Expr& e, const char* construct) const {
+    if (!e.outerRefs.empty()) {
+        throw TranslateError(
+            QStringLiteral("ORA-01719: outer join operator (+) not allowed in operand of OR or IN "
+                           "(%1)")
+                .arg(QString::fromLatin1(construct)));
+    }
 }
 
 Expr Parser::functionCall(const QStringList& parts) {
@@ -519,6 +622,7 @@ Expr Parser::functionCall(const QStringList& parts) {
     if (count > builtin->maxArgs) {
         syntaxError("ORA-00939: too many arguments for function");
     }
+    e.type = builtinType(full, args);
     const QString name = QString::fromLatin1(builtin->engineName);
     e.sql = name + QLatin1Char('(') + (distinct ? QStringLiteral("DISTINCT ") : QString()) +
             joinSql(args) + QLatin1Char(')');

@@ -8,19 +8,10 @@
 
 namespace platform::db::dialect::detail {
 
-namespace {
-
-void mergeFlags(Expr& into, const Expr& from) {
-    into.hasRownum = into.hasRownum || from.hasRownum;
-    into.hasColumns = into.hasColumns || from.hasColumns;
-    into.hasAggregate = into.hasAggregate || from.hasAggregate;
-}
-
-}  // namespace
-
 Expr Parser::caseExpression() {
     expectWord("CASE", "ORA-00936: missing expression");
     Expr e;
+    std::vector<TypePtr> results;
     QString sql = QStringLiteral("CASE");
     if (!atWord("WHEN")) {
         const Expr subject = expression();
@@ -36,15 +27,18 @@ Expr Parser::caseExpression() {
         const Expr then = expression();
         mergeFlags(e, when);
         mergeFlags(e, then);
+        results.push_back(then.type);
         sql += QStringLiteral(" WHEN ") + when.sql + QStringLiteral(" THEN ") + then.sql;
     }
     if (acceptWord("ELSE")) {
         const Expr otherwise = expression();
         mergeFlags(e, otherwise);
+        results.push_back(otherwise.type);
         sql += QStringLiteral(" ELSE ") + otherwise.sql;
     }
     expectWord("END", "ORA-00905: missing keyword");
     e.sql = sql + QStringLiteral(" END");
+    e.type = TypeNode::firstOf(std::move(results));
     return e;
 }
 
@@ -69,9 +63,18 @@ Expr Parser::castExpression() {
     expectSymbol(")", "ORA-00907: missing right parenthesis");
     Expr e = value;
     e.columnName.clear();
-    e.concatParts.clear();
     e.isNumber = false;
     e.atomic = true;
+    e.type = TypeNode::of(SqlType::Other);
+    if (type == QLatin1String("DATE") || type == QLatin1String("TIMESTAMP")) {
+        if (value.isNumber) {
+            throw TranslateError(
+                QStringLiteral("ORA-00932: inconsistent datatypes: expected DATE got NUMBER"));
+        }
+        e.sql = QStringLiteral("ORA_CAST_DATE(%1)").arg(value.sql);
+        e.type = TypeNode::of(SqlType::Date);
+        return e;
+    }
     if (type == QLatin1String("NUMBER") || type == QLatin1String("DECIMAL") ||
         type == QLatin1String("NUMERIC") || type == QLatin1String("FLOAT")) {
         e.sql = QStringLiteral("ORA_TO_NUMBER(%1)").arg(value.sql);
@@ -87,7 +90,10 @@ Expr Parser::castExpression() {
     }
     if (type == QLatin1String("VARCHAR2") || type == QLatin1String("VARCHAR") ||
         type == QLatin1String("NVARCHAR2")) {
-        e.sql = QStringLiteral("ORA_TO_CHAR(%1)").arg(value.sql);
+        e.sql = QStringLiteral("ORA_CAST_TEXT(%1, %2, %3)")
+                    .arg(value.sql)
+                    .arg(std::max(length, 0))
+                    .arg(isKnownDate(value.type) ? 1 : 0);
         return e;
     }
     if (type == QLatin1String("CHAR") || type == QLatin1String("NCHAR")) {
@@ -132,9 +138,9 @@ Expr Parser::trimExpression() {
     Expr e = subject;
     mergeFlags(e, set);
     e.columnName.clear();
-    e.concatParts.clear();
     e.isNumber = false;
     e.atomic = true;
+    e.type = TypeNode::of(SqlType::Other);
     const QString setArg = hasSet ? QStringLiteral(", ") + set.sql : QString();
     switch (side) {
         case Side::Leading:
@@ -168,6 +174,7 @@ Expr Parser::dateLiteral() {
     e.sql = QString::number(days);
     e.isNumber = true;
     e.number = static_cast<double>(days);
+    e.type = TypeNode::of(SqlType::Date);
     return e;
 }
 

@@ -32,6 +32,7 @@ qint64 literalLimit(const QString& op, double n) {
 }  // namespace
 
 QString Parser::query() {
+    const Nesting nesting(*this);
     QString with;
     if (acceptWord("WITH")) {
         QStringList ctes;
@@ -40,8 +41,10 @@ QString Parser::query() {
             if (!name.is(Token::Kind::Word) && !name.is(Token::Kind::QuotedId)) {
                 syntaxError("ORA-00904: invalid identifier");
             }
-            QString cte = quoteIdentifier(name.is(Token::Kind::Word) ? name.upper : name.text);
+            const QString cteName = name.is(Token::Kind::Word) ? name.upper : name.text;
+            QString cte = quoteIdentifier(cteName);
             next();
+            const bool renamed = atSymbol("(");
             if (acceptSymbol("(")) {
                 QStringList columns;
                 do {
@@ -52,6 +55,10 @@ QString Parser::query() {
             }
             expectWord("AS", "ORA-00905: missing keyword");
             cte += QStringLiteral(" AS ") + subquery();
+            // Its columns are those of its query, unless a list renames them.
+            if (!renamed) {
+                namedQueries_.insert(cteName, lastQueryScope_);
+            }
             ctes << cte;
         } while (acceptSymbol(","));
         with = QStringLiteral("WITH ") + ctes.join(QStringLiteral(", ")) + QLatin1Char(' ');
@@ -79,6 +86,8 @@ QString Parser::query() {
         return m;
     };
     std::vector<Member> members{term()};
+    // The query's columns are those of its first block.
+    Scope* const firstScope = lastQueryScope_;
     for (;;) {
         QString op;
         if (acceptWord("UNION")) {
@@ -93,6 +102,10 @@ QString Parser::query() {
         Member m = term();
         m.op = op;
         members.push_back(m);
+        // A column the first member leaves without a type (a NULL) takes the next member's.
+        if (firstScope && lastQueryScope_) {
+            firstScope->compoundMembers.push_back(lastQueryScope_);
+        }
     }
 
     QString orderBy;
@@ -101,8 +114,9 @@ QString Parser::query() {
     }
     const QString fetch = fetchClause();
     if (atWord("FOR") && atWord("UPDATE", 1)) {
-        unsupported(QStringLiteral("FOR UPDATE"));
+        forUpdateClause();
     }
+    lastQueryScope_ = firstScope;
 
     QString sql = with;
     if (members.size() == 1) {
@@ -135,9 +149,35 @@ QString Parser::query() {
     return sql + orderBy + fetch;
 }
 
+void Parser::forUpdateClause() {
+    next();  // FOR
+    next();  // UPDATE
+    if (acceptWord("OF")) {
+        do {
+            nameChain();
+        } while (acceptSymbol(","));
+    }
+    if (atWord("SKIP")) {
+        unsupported(QStringLiteral("FOR UPDATE SKIP LOCKED"));
+    }
+    if (acceptWord("WAIT")) {
+        next();
+    } else {
+        acceptWord("NOWAIT");
+    }
+    // The embedded server locks the whole database file, not rows: the statement takes the
+    // write lock for the transaction it runs in.
+    forUpdate_ = true;
+}
+
 SelectBlock Parser::selectBlock() {
     expectWord("SELECT", "ORA-00928: missing SELECT keyword");
     const Clause saved = clause_;
+    Scope* const enclosing = scope_;
+    scopes_.push_back(std::make_unique<Scope>());
+    Scope* const scope = scopes_.back().get();
+    scope->parent = enclosing;
+    scope_ = scope;
     QString sql = QStringLiteral("SELECT ");
     bool distinct = false;
     if (acceptWord("DISTINCT") || acceptWord("UNIQUE")) {
@@ -152,23 +192,30 @@ SelectBlock Parser::selectBlock() {
     bool rownumInList = false;
     QStringList items;
     do {
-        items << selectItem(&aggregates, &rownumInList);
+        OutputColumn column;
+        items << selectItem(&aggregates, &rownumInList, &column);
+        scope->outputs.push_back(std::move(column));
     } while (acceptSymbol(","));
     clause_ = Clause::Other;
     if (atWord("INTO") || atWord("BULK")) {
         unsupported(QStringLiteral("SELECT INTO"));
     }
     expectWord("FROM", "ORA-00923: FROM keyword not found where expected");
-    sql += items.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + fromList();
+    const QStringList from = fromList();
 
     std::vector<Expr> rownums;
+    std::vector<Expr> outerJoins;
+    QString where;
     if (acceptWord("WHERE")) {
         clause_ = Clause::Where;
-        const Expr where = whereCondition(&rownums);
+        where = whereCondition(&rownums, &outerJoins).sql;
         clause_ = Clause::Other;
-        if (!where.sql.isEmpty()) {
-            sql += QStringLiteral(" WHERE ") + where.sql;
-        }
+    }
+    sql +=
+        items.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+        (outerJoins.empty() ? from.join(QStringLiteral(", ")) : outerJoinedFrom(from, outerJoins));
+    if (!where.isEmpty()) {
+        sql += QStringLiteral(" WHERE ") + where;
     }
     if (atWord("CONNECT") || atWord("START")) {
         unsupported(QStringLiteral("CONNECT BY"));
@@ -212,12 +259,15 @@ SelectBlock Parser::selectBlock() {
         unsupported(QStringLiteral("ROWNUM in the select list of a grouped query"));
     }
     clause_ = saved;
+    scope_ = enclosing;
+    lastQueryScope_ = scope;
     block.sql = sql;
     return block;
 }
 
-QString Parser::selectItem(bool* hasAggregate, bool* hasRownum) {
+QString Parser::selectItem(bool* hasAggregate, bool* hasRownum, OutputColumn* column) {
     if (acceptSymbol("*")) {
+        column->star = true;
         return QStringLiteral("*");
     }
     // t.* and schema.t.*
@@ -230,9 +280,12 @@ QString Parser::selectItem(bool* hasAggregate, bool* hasRownum) {
             expectSymbol(".", "ORA-00936: missing expression");
             expectSymbol("*", "ORA-00936: missing expression");
             QStringList quoted;
-            for (const auto& p : parts) {
+            // schema.t.* names the table by its bare name, as every column reference does.
+            for (const auto& p : parts.mid(parts.size() > 1 ? 1 : 0)) {
                 quoted << quoteIdentifier(p);
             }
+            column->star = true;
+            column->starQualifier = parts;
             return quoted.join(QLatin1Char('.')) + QStringLiteral(".*");
         }
     }
@@ -262,12 +315,16 @@ QString Parser::selectItem(bool* hasAggregate, bool* hasRownum) {
     if (alias.isEmpty()) {
         alias = e.columnName.isEmpty() ? derivedName(start, end) : e.columnName;
     }
+    column->name = alias;
+    column->type = e.type;
     return e.sql + QStringLiteral(" AS ") + quoteIdentifier(alias);
 }
 
-Expr Parser::whereCondition(std::vector<Expr>* rownumComparisons) {
+Expr Parser::whereCondition(std::vector<Expr>* rownumComparisons, std::vector<Expr>* outerJoins) {
     std::vector<Expr> conjuncts{notCondition()};
+    int terms = 0;
     while (acceptWord("AND")) {
+        countTerm(terms);
         conjuncts.push_back(notCondition());
     }
     Expr result;
@@ -277,19 +334,26 @@ Expr Parser::whereCondition(std::vector<Expr>* rownumComparisons) {
             result = combine(result, conjuncts[i],
                              operand(result) + QStringLiteral(" AND ") + operand(conjuncts[i]));
         }
+        int alternatives = 0;
         while (acceptWord("OR")) {
+            countTerm(alternatives);
             const Expr r = andCondition();
             result = combine(result, r, operand(result) + QStringLiteral(" OR ") + operand(r));
         }
         if (result.hasRownum) {
             unsupported(QStringLiteral("ROWNUM in this condition"));
         }
+        refuseOuterJoinIn(result, "OR");
         return result;
     }
     QStringList kept;
     for (const auto& c : conjuncts) {
         if (c.rownumComparison) {
             rownumComparisons->push_back(c);
+            continue;
+        }
+        if (!c.outerRefs.empty()) {
+            outerJoins->push_back(c);
             continue;
         }
         if (c.hasRownum) {
@@ -327,15 +391,19 @@ QString Parser::rownumLimit(const std::vector<Expr>& comparisons) const {
     return QStringLiteral("ORA_ROWNUM_LIMIT(") + args.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
-QString Parser::fromList() {
+QStringList Parser::fromList() {
+    const int enclosingItem = fromItemIndex_;
     QStringList items;
     do {
+        fromItemIndex_ = static_cast<int>(items.size());
         items << fromItem();
     } while (acceptSymbol(","));
-    return items.join(QStringLiteral(", "));
+    fromItemIndex_ = enclosingItem;
+    return items;
 }
 
 QString Parser::fromItem() {
+    const Nesting nesting(*this);
     QString sql = tableReference(false);
     for (;;) {
         const bool natural = acceptWord("NATURAL");
@@ -365,6 +433,11 @@ QString Parser::fromItem() {
             }
             return sql;
         }
+        if (scope_) {
+            for (auto& entry : scope_->from) {
+                entry.ansiJoined = entry.ansiJoined || entry.fromItem == fromItemIndex_;
+            }
+        }
         expectWord("JOIN", "ORA-00905: missing keyword");
         sql += QLatin1Char(' ') + (natural ? QStringLiteral("NATURAL ") : QString()) + join +
                QLatin1Char(' ') + tableReference(false);
@@ -385,12 +458,18 @@ QString Parser::fromItem() {
 
 QString Parser::tableReference(bool dmlTarget) {
     QString sql;
+    FromEntry entry;
     if (atSymbol("(")) {
         if (dmlTarget) {
             unsupported(QStringLiteral("DML on a subquery"));
         }
         if (atWord("SELECT", 1) || atWord("WITH", 1)) {
+            // A subquery in FROM sees the blocks around this one, not the tables beside it.
+            Scope* const block = scope_;
+            scope_ = block ? block->parent : nullptr;
             sql = subquery();
+            scope_ = block;
+            entry.derived = lastQueryScope_;
         } else {
             next();
             sql = QLatin1Char('(') + fromItem() + QLatin1Char(')');
@@ -410,15 +489,12 @@ QString Parser::tableReference(bool dmlTarget) {
         if (parts.size() > 2) {
             syntaxError("ORA-00933: SQL command not properly ended");
         }
-        if (parts.size() == 2 && parts[0] == QLatin1String("SYS") &&
-            parts[1] == QLatin1String("DUAL")) {
-            parts = QStringList{QStringLiteral("DUAL")};
+        sql = storedObjectName(parts);
+        entry.tableParts = parts;
+        entry.tableSql = sql;
+        if (parts.size() == 1) {
+            entry.derived = namedQueries_.value(parts.front(), nullptr);
         }
-        QStringList quoted;
-        for (const auto& p : parts) {
-            quoted << quoteIdentifier(p);
-        }
-        sql = quoted.join(QLatin1Char('.'));
         if (atWord("PARTITION") || atWord("SUBPARTITION") || atWord("SAMPLE")) {
             unsupported(peek().upper);
         }
@@ -432,6 +508,15 @@ QString Parser::tableReference(bool dmlTarget) {
     const QString alias = tableAlias();
     if (!alias.isEmpty()) {
         sql += QStringLiteral(" AS ") + quoteIdentifier(alias);
+    } else if (entry.tableParts.size() == 2) {
+        // Columns qualified by the bare table name still find it.
+        sql += QStringLiteral(" AS ") + quoteIdentifier(entry.tableParts.back());
+    }
+    // A parenthesised join registered its own tables.
+    if (scope_ && !dmlTarget && (entry.derived || !entry.tableSql.isEmpty())) {
+        entry.alias = alias;
+        entry.fromItem = fromItemIndex_;
+        scope_->from.push_back(std::move(entry));
     }
     return sql;
 }

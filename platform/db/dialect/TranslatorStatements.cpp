@@ -2,6 +2,8 @@
 
 #include "platform/db/dialect/TranslatorParser.h"
 
+#include <algorithm>
+
 namespace platform::db::dialect::detail {
 
 namespace {
@@ -17,6 +19,29 @@ Step controlStep(Step::Kind kind) {
     Step step;
     step.kind = kind;
     return step;
+}
+
+// A block that writes takes the write lock before its first read, and again after each of its
+// COMMITs: a transaction that has read cannot wait for another writer, so two such blocks
+// would otherwise fail at once instead of queueing.
+void lockBeforeWriting(std::vector<Step>& steps) {
+    const auto writes = [](const Step& s) {
+        return s.kind == Step::Kind::Sql &&
+               (s.sql.rfind("INSERT", 0) == 0 || s.sql.rfind("UPDATE", 0) == 0 ||
+                s.sql.rfind("DELETE", 0) == 0);
+    };
+    if (std::none_of(steps.begin(), steps.end(), writes)) {
+        return;
+    }
+    std::vector<Step> locked{sqlStep(QStringLiteral("SELECT ORA_WRITE_LOCK()"))};
+    for (Step& step : steps) {
+        const bool ends = step.kind != Step::Kind::Sql;
+        locked.push_back(std::move(step));
+        if (ends) {
+            locked.push_back(sqlStep(QStringLiteral("SELECT ORA_WRITE_LOCK()")));
+        }
+    }
+    steps = std::move(locked);
 }
 
 bool isBlockOnlyKeyword(const QString& w) {
@@ -48,9 +73,15 @@ Translation Parser::translateStatement() {
     QString sql;
     Step::Kind kind = Step::Kind::Sql;
     const QString& w = first.upper;
+    bool isQuery = false;
     if (first.isSymbol("(") || (first.is(Token::Kind::Word) &&
                                 (w == QLatin1String("SELECT") || w == QLatin1String("WITH")))) {
         sql = query();
+        if (forUpdate_) {
+            sql = QStringLiteral("SELECT * FROM (") + sql +
+                  QStringLiteral(") WHERE ORA_WRITE_LOCK() IS NULL");
+        }
+        isQuery = true;
     } else if (!first.is(Token::Kind::Word)) {
         throw TranslateError(QStringLiteral("ORA-00900: invalid SQL statement"));
     } else if (w == QLatin1String("INSERT")) {
@@ -79,6 +110,8 @@ Translation Parser::translateStatement() {
         sql = createStatement();
     } else if (w == QLatin1String("DROP") || w == QLatin1String("ALTER")) {
         sql = passThrough();
+    } else if (w == QLatin1String("TRUNCATE") && atWord("TABLE", 1)) {
+        sql = truncateStatement();
     } else if (w == QLatin1String("MERGE") || w == QLatin1String("SAVEPOINT") ||
                w == QLatin1String("SET") || w == QLatin1String("TRUNCATE") ||
                w == QLatin1String("LOCK") || w == QLatin1String("GRANT") ||
@@ -98,6 +131,9 @@ Translation Parser::translateStatement() {
     }
     t.body.push_back(kind == Step::Kind::Sql ? sqlStep(sql) : controlStep(kind));
     t.parameters = parameters_;
+    if (isQuery) {
+        t.dateColumns = dateColumns();
+    }
     return t;
 }
 
@@ -119,6 +155,8 @@ Translation Parser::translateBlock() {
         t.hasHandler = true;
     }
     expectWord("END", "ORA-06550: PLS-00103: Encountered an unexpected symbol");
+    lockBeforeWriting(t.body);
+    lockBeforeWriting(t.handler);
     if (peek().is(Token::Kind::Word)) {
         next();  // the block's label
     }
@@ -132,6 +170,7 @@ Translation Parser::translateBlock() {
 }
 
 void Parser::blockStatements(std::vector<Step>& steps) {
+    const Nesting nesting(*this);
     int count = 0;
     while (!atWord("END") && !atWord("EXCEPTION") && !atWord("WHEN") && !atEnd()) {
         blockStatement(steps);
@@ -325,6 +364,21 @@ QString Parser::deleteStatement() {
     return sql;
 }
 
+QString Parser::truncateStatement() {
+    next();  // TRUNCATE
+    next();  // TABLE
+    // Oracle's TRUNCATE empties the table at once and cannot be rolled back; here it is a
+    // DELETE of every row that commits like any other statement.
+    QString sql = QStringLiteral("DELETE FROM ") + storedObjectName(nameChain());
+    while (acceptWord("DROP") || acceptWord("REUSE") || acceptWord("PRESERVE") ||
+           acceptWord("PURGE")) {
+        if (!acceptWord("STORAGE")) {
+            acceptWord("LOG");
+        }
+    }
+    return sql;
+}
+
 QString Parser::alterSession() {
     next();  // ALTER
     next();  // SESSION
@@ -389,21 +443,16 @@ QString Parser::createStatement() {
     if (atWord("VIEW", 1)) {
         next();
         next();
-        QStringList quoted;
-        for (const auto& p : nameChain()) {
-            quoted << quoteIdentifier(p);
-        }
+        const QString view = storedObjectName(nameChain());
         expectWord("AS", "ORA-00905: missing keyword");
-        return QStringLiteral("CREATE VIEW ") + quoted.join(QLatin1Char('.')) +
-               QStringLiteral(" AS ") + query();
+        return QStringLiteral("CREATE VIEW ") + view + QStringLiteral(" AS ") + query();
     }
     if (atWord("GLOBAL", 1)) {
         unsupported(QStringLiteral("CREATE GLOBAL TEMPORARY TABLE"));
     }
     const bool unique = atWord("UNIQUE", 1);
     if (atWord("INDEX", unique ? 2 : 1)) {
-        // Oracle qualifies the table; SQLite qualifies the index and takes the table from the
-        // index's schema.
+        // Index and table share a schema; whichever of them names it gives it to the other.
         next();
         if (unique) {
             next();
@@ -412,20 +461,15 @@ QString Parser::createStatement() {
         QStringList index = nameChain();
         expectWord("ON", "ORA-00969: missing ON keyword");
         QStringList table = nameChain();
-        if (table.size() == 2) {
-            if (index.size() == 1) {
-                index.prepend(table.front());
-            }
-            table.removeFirst();
+        if (table.size() == 2 && index.size() == 1) {
+            index.prepend(table.front());
+        } else if (index.size() == 2 && table.size() == 1) {
+            table.prepend(index.front());
         }
-        QStringList quoted;
-        for (const auto& p : index) {
-            quoted << quoteIdentifier(p);
-        }
-        const QString head =
-            QStringLiteral("CREATE ") + (unique ? QStringLiteral("UNIQUE ") : QString()) +
-            QStringLiteral("INDEX ") + quoted.join(QLatin1Char('.')) + QStringLiteral(" ON ") +
-            quoteIdentifier(table.back()) + QLatin1Char(' ');
+        const QString head = QStringLiteral("CREATE ") +
+                             (unique ? QStringLiteral("UNIQUE ") : QString()) +
+                             QStringLiteral("INDEX ") + storedObjectName(index) +
+                             QStringLiteral(" ON ") + storedObjectName(table) + QLatin1Char(' ');
         return head + passThrough();
     }
     return passThrough();
@@ -454,6 +498,12 @@ QString Parser::passThrough() {
             (t.upper == QLatin1String("CASCADE") || t.upper == QLatin1String("CONSTRAINTS") ||
              t.upper == QLatin1String("PURGE"))) {
             next();
+            continue;
+        }
+        if ((t.is(Token::Kind::Word) || t.is(Token::Kind::QuotedId)) && atSymbol(".", 1) &&
+            (peek(2).is(Token::Kind::Word) || peek(2).is(Token::Kind::QuotedId))) {
+            // In DDL a qualified name is always schema.object.
+            out << storedObjectName(nameChain());
             continue;
         }
         switch (t.kind) {

@@ -330,6 +330,38 @@ void length(sqlite3_context* ctx, int, sqlite3_value** argv) {
     guarded(ctx, [&] { setResult(ctx, dialect::length(toValue(argv[0]), implOf(ctx).nls())); });
 }
 
+// CAST(x AS DATE): text is read in the session's date format; a date passes unchanged.
+void castDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (isNullish(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (isNumeric(sqlite3_value_type(argv[0]))) {
+        sqlite3_result_value(ctx, argv[0]);
+        return;
+    }
+    guarded(ctx, [&] {
+        setResult(ctx, dialect::toDate(toValue(argv[0]), std::nullopt, implOf(ctx).nls()));
+    });
+}
+
+// CAST(x AS VARCHAR2(n)): the text TO_CHAR gives without a format (a date in the session's
+// date format when the translator knows x to be one), refused when longer than n.
+void castText(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    guarded(ctx, [&] {
+        const Value v = toValue(argv[0]);
+        const bool isDate = sqlite3_value_int(argv[2]) != 0;
+        const Value text = isDate
+                               ? dialect::toCharDate(v, std::nullopt, implOf(ctx).nls())
+                               : dialect::toChar(v, std::nullopt, std::nullopt, implOf(ctx).nls());
+        const sqlite3_int64 limit = sqlite3_value_int64(argv[1]);
+        if (limit > 0 && text.asString().size() > limit) {
+            throw DbError(QStringLiteral("ORA-25137: Data value out of range"));
+        }
+        setResult(ctx, text);
+    });
+}
+
 }  // namespace
 
 void registerFunction(Impl& impl, const char* name, int args, bool deterministic,
@@ -365,6 +397,8 @@ void registerScalarFunctions(Impl& impl) {
     registerFunction(impl, "ORA_UPPER", 1, false, upper);
     registerFunction(impl, "ORA_LOWER", 1, false, lower);
     registerFunction(impl, "ORA_LENGTH", 1, false, length);
+    registerFunction(impl, "ORA_CAST_DATE", 1, false, castDate);
+    registerFunction(impl, "ORA_CAST_TEXT", 3, false, castText);
 }
 
 }  // namespace platform::db::engine

@@ -276,6 +276,23 @@ void greatest(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 
 const QDate kDayZero(1899, 12, 30);
 
+// Oracle's dates run from 4712 BC to AD 9999; a day count outside them is no date.
+constexpr double kFirstDay = -2415020.0 - 1.0e6;  // generously before 4712 BC
+constexpr double kLastDay = 2958466.0;            // 10000-01-01
+
+[[noreturn]] void yearOutOfRange() {
+    throw DbError(
+        QStringLiteral("ORA-01841: (full) year must be between -4713 and +9999, and not be 0"));
+}
+
+// The calendar date of a day count, refused when it lies outside Oracle's range.
+QDate dateOf(double days) {
+    if (!(days >= kFirstDay && days < kLastDay)) {
+        yearOutOfRange();
+    }
+    return kDayZero.addDays(static_cast<qint64>(std::floor(days)));
+}
+
 void addMonths(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (isNullish(argv[0]) || isNullish(argv[1])) {
         sqlite3_result_null(ctx);
@@ -283,15 +300,24 @@ void addMonths(sqlite3_context* ctx, int, sqlite3_value** argv) {
     }
     guarded(ctx, [&] {
         const double days = number(ctx, argv[0]);
-        const auto months = static_cast<int>(std::trunc(number(ctx, argv[1])));
+        const double monthCount = std::trunc(number(ctx, argv[1]));
+        const QDate date = dateOf(days);
         const double whole = std::floor(days);
-        const QDate date = kDayZero.addDays(static_cast<qint64>(whole));
+        // More months than Oracle's calendar holds cannot land inside it.
+        if (!(std::fabs(monthCount) <= 12.0 * 20000)) {
+            yearOutOfRange();
+        }
+        const auto months = static_cast<int>(monthCount);
         // The last day of a month moves to the last day of the target month.
         QDate moved = date.addMonths(months);
         if (date.day() == date.daysInMonth()) {
             moved = QDate(moved.year(), moved.month(), moved.daysInMonth());
         }
-        numberResult(ctx, static_cast<double>(kDayZero.daysTo(moved)) + (days - whole));
+        const double result = static_cast<double>(kDayZero.daysTo(moved)) + (days - whole);
+        if (!moved.isValid() || moved.year() > 9999 || moved.year() < -4712) {
+            yearOutOfRange();
+        }
+        numberResult(ctx, result);
     });
 }
 
@@ -303,7 +329,7 @@ void lastDay(sqlite3_context* ctx, int, sqlite3_value** argv) {
     guarded(ctx, [&] {
         const double days = number(ctx, argv[0]);
         const double whole = std::floor(days);
-        const QDate date = kDayZero.addDays(static_cast<qint64>(whole));
+        const QDate date = dateOf(days);
         const QDate last(date.year(), date.month(), date.daysInMonth());
         numberResult(ctx, static_cast<double>(kDayZero.daysTo(last)) + (days - whole));
     });

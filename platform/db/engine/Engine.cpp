@@ -3,10 +3,10 @@
 #include "platform/db/DbError.h"
 #include "platform/db/dialect/Errors.h"
 #include "platform/db/engine/EngineImpl.h"
+#include "platform/db/engine/StorageFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <sqlite3.h>
 
@@ -109,16 +109,55 @@ void EngineState::catalog(const QString& fullName, const char* kind) {
     }
 }
 
+namespace {
+
+QStringList recordedSequences(sqlite3* db) {
+    QStringList names;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT NOME FROM main.ERP_SEQUENCIA", -1, &stmt, nullptr) ==
+        SQLITE_OK) {
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        }
+    }
+    sqlite3_finalize(stmt);
+    return names;
+}
+
+bool hasTable(sqlite3* db, const char* name) {
+    sqlite3_stmt* stmt = nullptr;
+    bool found = false;
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM main.sqlite_schema WHERE name = ?", -1, &stmt,
+                           nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(stmt, 1, name, -1, SQLITE_STATIC);
+        found = sqlite3_step(stmt) == SQLITE_ROW;
+    }
+    sqlite3_finalize(stmt);
+    return found;
+}
+
+// Prepares a new database file: WAL journal, marker and internal tables in one transaction.
+// A second process creating the same folder at once waits for the first and finds it done.
+void createDatabaseFile(sqlite3* db) {
+    if (switchToWal(db) != SQLITE_OK) {
+        throw DbError(lastError(db, sqlite3_errcode(db)));
+    }
+    exec(db, QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        exec(db, QString::fromLatin1(kInternalTablesSql));
+        exec(db, QStringLiteral("PRAGMA main.application_id = %1").arg(kDatabaseApplicationId));
+        exec(db, QStringLiteral("COMMIT"));
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+}  // namespace
+
 OpenResult EngineConnection::open(const OpenOptions& options) {
     if (options.dataFolder.isEmpty()) {
         return OpenResult::failure(QStringLiteral("The embedded server needs a data folder."));
-    }
-    // Schema names become SQL identifiers of ATTACH; only plain names are taken.
-    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z][A-Za-z0-9_$#]*$"));
-    for (const auto& schema : options.schemas) {
-        if (!plainName.match(schema).hasMatch()) {
-            return OpenResult::failure(QStringLiteral("Invalid schema name: %1").arg(schema));
-        }
     }
     const QDir folder(options.dataFolder);
     if (!folder.exists()) {
@@ -128,61 +167,85 @@ OpenResult EngineConnection::open(const OpenOptions& options) {
                     .arg(options.dataFolder));
         }
     }
+    const QString path = folder.filePath(QString::fromLatin1(kDatabaseFileName));
+    const FileVerdict verdict = judgeFileHeader(path, kDatabaseApplicationId);
+    switch (verdict.state) {
+        case FileState::Missing:
+            if (!options.create) {
+                return OpenResult::failure(missingFileText(path));
+            }
+            break;
+        case FileState::Foreign:
+            return OpenResult::failure(foreignFileText(path));
+        case FileState::Damaged:
+            return OpenResult::failure(damagedFileText(path, verdict.detail));
+        case FileState::Blank:
+        case FileState::Unmarked:
+        case FileState::Ours:
+            break;
+    }
 
     auto impl = std::make_unique<Impl>();
     impl->options = options;
     impl->session.user = options.user.toUpper();
 
-    // The main database holds nothing: the schemas are attached files and the session's own
-    // tables live in temp.
-    int rc = sqlite3_open_v2(":memory:", &impl->db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                             nullptr);
-    if (rc != SQLITE_OK) {
-        return OpenResult::failure(lastError(impl->db, rc));
+    auto file = openStorageFile(path, options.create);
+    if (!file.ok()) {
+        return OpenResult::failure(file.error());
     }
+    impl->db = file.value().db;
+    impl->readOnly = file.value().readOnly;
     sqlite3* db = impl->db;
+    sqlite3_busy_timeout(db, options.busyTimeoutMs);
     // Double quotes are identifiers only, as in Oracle; "X" never silently becomes the text X.
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-    sqlite3_busy_timeout(db, 10000);
 
     try {
-        for (const auto& schemaName : options.schemas) {
-            const QString schema = schemaName.toUpper();
-            const QString path = folder.filePath(schema + QStringLiteral(".db"));
-            if (!options.create && !QFileInfo::exists(path)) {
+        // The header on disk lags behind while the write-ahead log holds page 1; SQLite's own
+        // view of the marker is the one that counts.
+        const bool marked = verdict.state == FileState::Ours ||
+                            pragmaText(db, QStringLiteral("PRAGMA main.application_id")) ==
+                                QString::number(kDatabaseApplicationId);
+        if (!marked) {
+            // Unmarked: being created by another process right now, or not ours at all.
+            const bool empty =
+                !hasTable(db, "ERP_SEQUENCIA") &&
+                pragmaText(db, QStringLiteral("SELECT count(*) FROM sqlite_schema")) ==
+                    QLatin1String("0");
+            if (!empty && !hasTable(db, "ERP_SEQUENCIA")) {
+                return OpenResult::failure(foreignFileText(path));
+            }
+            if (impl->readOnly) {
                 return OpenResult::failure(
-                    QStringLiteral("ORA-01157: cannot identify/lock data file %1").arg(path));
+                    QStringLiteral("O arquivo \"%1\" precisa ser preparado, mas não pode ser "
+                                   "gravado.")
+                        .arg(QDir::toNativeSeparators(path)));
             }
-            sqlite3_stmt* attach = nullptr;
-            const QString sql = QStringLiteral("ATTACH DATABASE ? AS \"%1\"").arg(schema);
-            rc = sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &attach, nullptr);
-            if (rc == SQLITE_OK) {
-                const QByteArray file = path.toUtf8();
-                sqlite3_bind_text(attach, 1, file.constData(), static_cast<int>(file.size()),
-                                  SQLITE_TRANSIENT);
-                rc = sqlite3_step(attach);
+            if (!options.create && empty) {
+                // Another process may be creating the file right now: once its write lock is
+                // released the file is either ready or still missing its content.
+                exec(db, QStringLiteral("BEGIN IMMEDIATE"));
+                const bool ready = pragmaText(db, QStringLiteral("PRAGMA main.application_id")) ==
+                                   QString::number(kDatabaseApplicationId);
+                exec(db, QStringLiteral("ROLLBACK"));
+                if (!ready) {
+                    return OpenResult::failure(missingFileText(path));
+                }
+            } else {
+                createDatabaseFile(db);
             }
-            sqlite3_finalize(attach);
-            if (rc != SQLITE_DONE) {
-                return OpenResult::failure(lastError(db, rc) + QStringLiteral(": ") + path);
-            }
-            // A registered box must survive a power cut.
-            const QString mode =
-                pragmaText(db, QStringLiteral("PRAGMA \"%1\".journal_mode=WAL").arg(schema));
-            if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
-                return OpenResult::failure(
-                    QStringLiteral("Cannot switch %1 to the WAL journal.").arg(path));
-            }
-            exec(db, QStringLiteral("PRAGMA \"%1\".synchronous=FULL").arg(schema));
         }
+        // A registered box must survive a power cut. Connection settings, nothing written.
+        exec(db, QStringLiteral("PRAGMA synchronous=FULL"));
         exec(db, QStringLiteral("PRAGMA foreign_keys=ON"));
         // Oracle's LIKE tells upper from lower case.
         exec(db, QStringLiteral("PRAGMA case_sensitive_like=ON"));
         exec(db, QString::fromLatin1(kTempObjects));
 
-        auto sequences = SequenceStore::open(folder.filePath(QStringLiteral("ORA_SEQUENCE.db")));
+        auto sequences =
+            SequenceStore::open(folder.filePath(QString::fromLatin1(kSequenceFileName)),
+                                recordedSequences(db), !impl->readOnly);
         if (!sequences.ok()) {
             return OpenResult::failure(sequences.error());
         }
@@ -194,6 +257,8 @@ OpenResult EngineConnection::open(const OpenOptions& options) {
         registerScalarFunctions(*impl);
         registerNumericFunctions(*impl);
         registerSessionFunctions(*impl);
+        registerStorageFunctions(*impl);
+        createDictionaryViews(db);
     } catch (const DbError& e) {
         return OpenResult::failure(e.text());
     }
@@ -209,6 +274,10 @@ EngineConnection::~EngineConnection() = default;
 
 sqlite3* EngineConnection::handle() const {
     return impl_->db;
+}
+
+bool EngineConnection::readOnly() const {
+    return impl_->readOnly;
 }
 
 Session& EngineConnection::session() {
@@ -258,7 +327,7 @@ void EngineConnection::addProcedure(const QString& fullName, int minArgs, int ma
 
 void EngineConnection::addSequence(const QString& fullName, double startWith, double incrementBy) {
     const QString name = fullName.trimmed().toUpper();
-    impl_->sequences->define(name, startWith, incrementBy);
+    defineSequence(*impl_, name, startWith, incrementBy);
     impl_->catalog(name, "SEQUENCE");
 }
 

@@ -39,18 +39,22 @@ class EngineConnection;
 using UnitBody = std::function<Value(EngineConnection&, const std::vector<Value>& args)>;
 
 struct OpenOptions {
-    QString dataFolder;     // one SQLite file per schema lives here
-    QStringList schemas;    // attached under these names, from <dataFolder>/<SCHEMA>.db
-    QString user;           // the session user
-    bool create = false;    // create the folder and missing schema files
+    QString dataFolder;   // the database file and the sequence file live here
+    QStringList schemas;  // the schemas whose tables the database file holds
+    QString user;         // the session user
+    bool create = false;  // create the folder and its files when they are missing
+    // How long a statement waits for a lock another process holds before it fails with
+    // ORA-00054.
+    int busyTimeoutMs = 10000;
     // The server clock (SYSDATE); local time when empty. Tests move it to check clock rules.
     std::function<QDateTime()> clock;
 };
 
-// A SQLite connection prepared as an embedded ERP server connection: the schema files
-// attached, WAL journal with synchronous=FULL, the Oracle built-ins registered, and a catalog
-// (the temp table ORA_CATALOG) that tells clients which names are stored units, sequences and
-// package variables. Clients recognise a prepared connection by that catalog.
+// A SQLite connection prepared as an embedded ERP server connection: the folder's one database
+// file (every schema's tables, named "SCHEMA.TABLE") as main, WAL journal with synchronous=FULL,
+// the Oracle built-ins registered, and a catalog (the temp table ORA_CATALOG) that tells clients
+// which names are stored units, sequences and package variables. Clients recognise a prepared
+// connection by that catalog.
 class EngineConnection {
 public:
     static platform::Result<std::unique_ptr<EngineConnection>> open(const OpenOptions& options);
@@ -59,6 +63,8 @@ public:
     EngineConnection& operator=(const EngineConnection&) = delete;
 
     sqlite3* handle() const;
+    // Whether the database file could be opened for reading only.
+    bool readOnly() const;
     Session& session();
     const OpenOptions& options() const;
     QDateTime now() const;  // the server clock
@@ -67,8 +73,9 @@ public:
     // Argument counts outside [minArgs, maxArgs] fail like Oracle's PLS-00306, naming the unit.
     void addFunction(const QString& fullName, int minArgs, int maxArgs, UnitBody body);
     void addProcedure(const QString& fullName, int minArgs, int maxArgs, UnitBody body);
-    // A persistent sequence; its state is kept in the schema's file, so values are never
-    // handed out twice, also across restarts. Registering an existing sequence keeps its state.
+    // A persistent sequence; its state is kept in the sequence file and its name in the
+    // database file, so values are never handed out twice, also across restarts, and a lost
+    // sequence file is noticed. Registering an existing sequence keeps its state.
     void addSequence(const QString& fullName, double startWith = 1, double incrementBy = 1);
     void addPackageVariable(const QString& fullName, const Value& initial = Value());
 

@@ -30,6 +30,7 @@ struct Unit {
 // its user data.
 struct EngineState {
     sqlite3* db = nullptr;
+    bool readOnly = false;
     EngineConnection* owner = nullptr;
     OpenOptions options;
     Session session;
@@ -62,5 +63,12 @@ void registerFunction(EngineState& impl, const char* name, int args, bool determ
 void registerScalarFunctions(EngineState& impl);
 void registerNumericFunctions(EngineState& impl);
 void registerSessionFunctions(EngineState& impl);
+// ORA_WRITE_LOCK and the data dictionary (Storage.cpp).
+void registerStorageFunctions(EngineState& impl);
+// Defines a sequence in the sequence file and records its name in the database file (when it
+// is new); returns whether it was created. Throws DbError.
+bool defineSequence(EngineState& impl, const QString& name, double startWith, double incrementBy);
+// Creates the session's views of the data dictionary; throws DbError.
+void createDictionaryViews(sqlite3* db);
 
 }  // namespace platform::db::engine

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -19,9 +20,30 @@ namespace platform::db::engine {
 // gives a sequence value back, not even when the transaction that drew it rolls back; so every
 // value is committed here at once, outside the session's transaction, and a value is never
 // handed out twice, also across restarts and between connections.
+//
+// A lost, emptied or damaged file would restart sequences and hand out values already used,
+// so such a file is refused: the database file lists the sequences that must be here, and
+// every row carries a check value that a changed bit breaks.
 class SequenceStore {
 public:
-    static platform::Result<std::unique_ptr<SequenceStore>> open(const QString& path);
+    struct Row {
+        QString name;
+        double startWith = 1;
+        double incrementBy = 1;
+        std::optional<double> lastValue;
+    };
+
+    // Opens the file at `path`. `expected` names the sequences the database file says exist;
+    // a missing or emptied file while some are expected, or one lacking any of them, is
+    // refused. A missing file is created only when `mayCreate`; without it and without
+    // expected sequences the store is empty and read-only.
+    static platform::Result<std::unique_ptr<SequenceStore>> open(const QString& path,
+                                                                 const QStringList& expected,
+                                                                 bool mayCreate);
+    // Writes a new sequence file at `path` holding exactly `rows`, replacing any file there
+    // only once the new one is complete and on disk.
+    static platform::Result<bool> rebuild(const QString& path, const std::vector<Row>& rows);
+
     ~SequenceStore();
     SequenceStore(const SequenceStore&) = delete;
     SequenceStore& operator=(const SequenceStore&) = delete;
@@ -30,16 +52,24 @@ public:
     // was created. Throws DbError when the file cannot be written.
     bool define(const QString& name, double startWith, double incrementBy);
     bool exists(const QString& name);
-    // The next value, or nothing when the sequence is unknown. Throws DbError on failure.
+    // The next value, or nothing when the sequence is unknown. Throws DbError on failure,
+    // also when the row's check value shows damage.
     std::optional<double> next(const QString& name);
     QStringList names();
+    std::vector<Row> rows();
 
 private:
-    explicit SequenceStore(sqlite3* db) : db_(db) {}
+    SequenceStore(sqlite3* db, QString path) : db_(db), path_(std::move(path)) {}
     sqlite3_stmt* prepare(const char* sql);
+    [[noreturn]] void raise();
+    void exec(const char* sql);
 
     std::mutex mutex_;
-    sqlite3* db_;
+    sqlite3* db_;  // null for an empty read-only store
+    QString path_;
 };
+
+// The check value stored with a sequence row.
+QString sequenceCheckValue(const SequenceStore::Row& row);
 
 }  // namespace platform::db::engine

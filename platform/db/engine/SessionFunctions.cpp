@@ -176,7 +176,7 @@ void createSequence(sqlite3_context* ctx, int, sqlite3_value** argv) {
         if (increment == 0) {
             throw DbError(QStringLiteral("ORA-04002: INCREMENT must be a non-zero integer"));
         }
-        if (!impl.sequences->define(name, start, increment)) {
+        if (!defineSequence(impl, name, start, increment)) {
             throw DbError(
                 QStringLiteral("ORA-00955: name is already used by an existing object (%1)")
                     .arg(name));

@@ -133,8 +133,6 @@ TEST_F(Translator, ExpressionsAnswerAsInOracle) {
 
 TEST_F(Translator, UnsupportedConstructsFailNamingThem) {
     const std::pair<const char*, const char*> cases[] = {
-        {"SELECT 1 FROM KORVA_PCP.CAIXA A, KORVA_PCP.CAIXA B WHERE A.ID = B.ID(+)",
-         "(+) outer join"},
         {"SELECT LEVEL FROM DUAL CONNECT BY LEVEL < 3", "CONNECT BY"},
         {"SELECT ID FROM KORVA_PCP.CAIXA START WITH ID = 1 CONNECT BY PRIOR ID = LINHA",
          "CONNECT BY"},
@@ -147,9 +145,8 @@ TEST_F(Translator, UnsupportedConstructsFailNamingThem) {
         {"SELECT COUNT(*) FROM KORVA_PCP.CAIXA WHERE ROWNUM < 3", "ROWNUM in the WHERE clause"},
         {"SELECT DISTINCT LINHA FROM KORVA_PCP.CAIXA WHERE ROWNUM < 3",
          "ROWNUM in the WHERE clause"},
-        {"SELECT ID FROM KORVA_PCP.CAIXA FOR UPDATE", "FOR UPDATE"},
+        {"SELECT ID FROM KORVA_PCP.CAIXA FOR UPDATE SKIP LOCKED", "FOR UPDATE SKIP LOCKED"},
         {"SELECT INITCAP('a') FROM DUAL", "function INITCAP"},
-        {"SELECT SYSTIMESTAMP FROM DUAL", "SYSTIMESTAMP"},
         {"SELECT 1 FROM DUAL WHERE 1 = ANY (SELECT 1 FROM DUAL)", "comparison with ANY"},
         {"SELECT ID INTO :X FROM KORVA_PCP.CAIXA", "SELECT INTO"},
         {"DECLARE X NUMBER; BEGIN NULL; END;", "DECLARE section"},
@@ -328,7 +325,7 @@ TEST_F(Translator, DdlIsTakenInOraclesForm) {
                     .startsWith(QStringLiteral("ORA-00001")));
     EXPECT_TRUE(
         failure(QStringLiteral("INSERT INTO KORVA.T (B) VALUES ('z')"))
-            .startsWith(QStringLiteral("ORA-01400: cannot insert NULL into (\"T\".\"A\")")));
+            .startsWith(QStringLiteral("ORA-01400: cannot insert NULL into (\"KORVA\".\"T\".\"A\")")));
     exec(QStringLiteral("DROP TABLE KORVA.T CASCADE CONSTRAINTS"));
 }
 

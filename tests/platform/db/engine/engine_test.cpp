@@ -67,23 +67,23 @@ protected:
     std::atomic<int> calls_{0};
 };
 
-TEST_F(Engine, AttachesEverySchemaFileDurably) {
+TEST_F(Engine, KeepsEverySchemaInOneDurableFile) {
     sqlite3* db = engine_->handle();
-    for (const char* schema : {"KORVA", "KORVA_PCP"}) {
-        EXPECT_TRUE(
-            QFileInfo::exists(QDir(options_.dataFolder)
-                                  .filePath(QString::fromLatin1(schema) + QStringLiteral(".db"))));
-        EXPECT_EQ(pragma(db, QStringLiteral("PRAGMA \"%1\".journal_mode")
-                                 .arg(QString::fromLatin1(schema))
-                                 .toUtf8()
-                                 .constData()),
-                  QStringLiteral("wal"));
-        EXPECT_EQ(pragma(db, QStringLiteral("PRAGMA \"%1\".synchronous")
-                                 .arg(QString::fromLatin1(schema))
-                                 .toUtf8()
-                                 .constData()),
-                  QStringLiteral("2"));
-    }
+    const QDir folder(options_.dataFolder);
+    EXPECT_TRUE(QFileInfo::exists(folder.filePath(QStringLiteral("ERP.db"))));
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("KORVA.db"))));
+    EXPECT_EQ(pragma(db, "PRAGMA main.journal_mode"), QStringLiteral("wal"));
+    EXPECT_EQ(pragma(db, "PRAGMA main.synchronous"), QStringLiteral("2"));
+    // Tables of two schemas are two tables of the one file, so one commit covers both.
+    exec(QStringLiteral("CREATE TABLE KORVA.A (X NUMBER)"));
+    exec(QStringLiteral("CREATE TABLE KORVA_PCP.A (X NUMBER)"));
+    exec(QStringLiteral("INSERT INTO KORVA.A VALUES (1)"));
+    EXPECT_EQ(pragma(db,
+                     "SELECT group_concat(name, ',') FROM (SELECT name FROM main.sqlite_schema "
+                     "WHERE name LIKE '%.A' ORDER BY name)"),
+              QStringLiteral("KORVA.A,KORVA_PCP.A"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM KORVA_PCP.A")).asFloat(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT KORVA.A.X FROM KORVA.A")).asFloat(), 1);
     EXPECT_EQ(pragma(db, "PRAGMA foreign_keys"), QStringLiteral("1"));
     // Double quotes are identifiers only.
     EXPECT_TRUE(pragma(db, "SELECT \"DUMMY\" FROM DUAL") == QStringLiteral("X"));
@@ -105,13 +105,11 @@ TEST_F(Engine, OpeningWithoutCreateNeedsTheFiles) {
     missing.create = false;
     missing.dataFolder = dir_.filePath(QStringLiteral("nowhere"));
     EXPECT_FALSE(EngineConnection::open(missing).ok());
-    missing.dataFolder = options_.dataFolder;
-    missing.schemas << QStringLiteral("KORVA_FIS");
+    QDir().mkpath(missing.dataFolder);
     const auto opened = EngineConnection::open(missing);
     ASSERT_FALSE(opened.ok());
-    EXPECT_TRUE(opened.error().contains(QStringLiteral("KORVA_FIS.db")));
-    missing.schemas = QStringList{QStringLiteral("KORVA\"; DROP")};
-    EXPECT_FALSE(EngineConnection::open(missing).ok());
+    EXPECT_TRUE(opened.error().contains(QStringLiteral("ERP.db"))) << opened.error().toStdString();
+    EXPECT_TRUE(QDir(missing.dataFolder).isEmpty());
 }
 
 TEST_F(Engine, DualHasOneRowThatNobodyChanges) {

@@ -1,0 +1,160 @@
+#include "host/Arguments.h"
+#include "host/ConsoleSession.h"
+#include "host/HostCommands.h"
+#include "host/LineInput.h"
+#include "host/ScriptSplitter.h"
+#include "host/ServerSession.h"
+#include "server/DemoPlant.h"
+#include "server/ErpServer.h"
+
+#include <QFile>
+
+#include <cstdio>
+#include <memory>
+
+namespace host {
+
+namespace {
+
+int usageError(QTextStream& err, const QString& problem) {
+    err << "erp-host: " << problem << '\n' << usageText();
+    err.flush();
+    return 2;
+}
+
+// Feeds the lines of `input` through the splitter into the session. False once the session
+// asked to end.
+bool runLines(LineInput& input, ConsoleSession& session) {
+    ScriptSplitter splitter;
+    std::vector<ScriptUnit> units;
+    QString line;
+    auto runUnits = [&] {
+        for (const ScriptUnit& unit : units) {
+            if (!session.run(unit)) {
+                return false;
+            }
+        }
+        units.clear();
+        return true;
+    };
+    for (;;) {
+        const QString prompt = splitter.pending()
+                                   ? QStringLiteral("%1  ").arg(splitter.pendingLines() + 1, 3)
+                                   : QStringLiteral("SQL> ");
+        if (!input.readLine(prompt, line)) {
+            break;
+        }
+        splitter.addLine(line, units);
+        if (!runUnits()) {
+            return false;
+        }
+    }
+    splitter.finish(units);
+    return runUnits();
+}
+
+std::unique_ptr<LineInput> standardInput() {
+    if (standardInputIsTerminal()) {
+        return std::make_unique<TerminalLineInput>(consoleHistoryFile());
+    }
+    auto in = std::make_unique<QFile>();
+    if (!in->open(stdin, QIODevice::ReadOnly)) {
+        return nullptr;
+    }
+    return std::make_unique<StreamLineInput>(std::move(in));
+}
+
+}  // namespace
+
+int runSqlCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
+    if (asksForHelp(args)) {
+        out << usageText();
+        return 0;
+    }
+    const Arguments p = parseArguments(
+        args,
+        {QStringLiteral("data"), QStringLiteral("user"), QStringLiteral("init-demo"),
+         QStringLiteral("f"), QStringLiteral("file")},
+        {QStringLiteral("autocommit"), QStringLiteral("stop-on-error"), QStringLiteral("create")});
+    if (!p.error.isEmpty()) {
+        return usageError(err, p.error);
+    }
+    if (!p.has(QStringLiteral("data"))) {
+        return usageError(err, QStringLiteral("--data DIR is required"));
+    }
+    const QString script = p.value(QStringLiteral("f"), p.value(QStringLiteral("file")));
+    const QString station = p.value(QStringLiteral("init-demo"));
+    const bool readStandardInput =
+        script == QStringLiteral("-") ||
+        (script.isEmpty() && p.positional.isEmpty() && station.isEmpty());
+
+    // The script is opened before the server, so a mistyped name changes nothing.
+    std::unique_ptr<LineInput> input;
+    QString source;
+    if (readStandardInput) {
+        input = standardInput();
+        source = input && input->interactive() ? QString() : QStringLiteral("<stdin>");
+    } else if (!script.isEmpty()) {
+        auto file = std::make_unique<QFile>(script);
+        if (!file->open(QIODevice::ReadOnly | QIODevice::Text)) {
+            err << "erp-host: cannot read the script " << script << ": " << file->errorString()
+                << '\n';
+            err.flush();
+            return 1;
+        }
+        input = std::make_unique<StreamLineInput>(std::move(file));
+        source = script;
+    }
+    if ((readStandardInput || !script.isEmpty()) && !input) {
+        err << "erp-host: cannot read standard input\n";
+        err.flush();
+        return 1;
+    }
+
+    const QString user = p.value(QStringLiteral("user"), defaultUser());
+    server::ErpServerOptions options = serverOptions(p.value(QStringLiteral("data")), user);
+    options.create = !station.isEmpty() || p.flag(QStringLiteral("create"));
+    auto opened = server::ErpServer::open(options);
+    if (!opened.ok()) {
+        err << opened.error() << '\n';
+        err.flush();
+        return 1;
+    }
+    server::ErpServer& erp = *opened.value();
+    try {
+        if (!station.isEmpty()) {
+            server::seedDemoPlant(erp.connection(), station);
+        }
+        ConsoleSession session(
+            erp.handle(), out, err,
+            {p.flag(QStringLiteral("autocommit")), p.flag(QStringLiteral("stop-on-error"))});
+        bool goOn = true;
+        // Each argument is a statement (or a few, cut as a script is cut), so a closing ";"
+        // is accepted.
+        for (const QString& argument : p.positional) {
+            for (const ScriptUnit& unit : ScriptSplitter::split(argument)) {
+                goOn = session.run(unit);
+                if (!goOn) {
+                    break;
+                }
+            }
+            if (!goOn) {
+                break;
+            }
+        }
+        if (goOn && input) {
+            session.setSource(source);
+            runLines(*input, session);
+        }
+        const int code = session.finish();
+        out.flush();
+        return code;
+    } catch (const std::exception& e) {
+        out.flush();
+        err << QString::fromUtf8(e.what()) << '\n';
+        err.flush();
+        return 1;
+    }
+}
+
+}  // namespace host

@@ -1,0 +1,1 @@
+select sysdate, trunc(sysdate) - 1, add_months(sysdate, 2), last_day(sysdate) from dual

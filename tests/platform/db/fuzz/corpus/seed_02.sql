@@ -1,0 +1,1 @@
+select to_char(1234.5, '999G990D00', 'NLS_NUMERIC_CHARACTERS='',.''') from dual

@@ -1,0 +1,1 @@
+select to_char(sysdate, 'DD/MM/YYYY HH24:MI:SS'), to_date('14/03/2024', 'DD/MM/YYYY') from dual

@@ -1,0 +1,1 @@
+select nvl(nome, 'x') || '-' || id, decode(id, 1, 'um', 2, 'dois', 'outro') from korva_pcp.lote

@@ -1,0 +1,1 @@
+select l.id, i.id from korva_pcp.lote l, korva.item i where l.id = i.lote(+) and i.situacao(+) = 'S'

@@ -1,0 +1,1 @@
+select l.id, i.id from korva_pcp.lote l left join korva.item i on l.id = i.lote and i.situacao = 'S'

@@ -1,0 +1,1 @@
+select * from (select id, rownum r from korva_pcp.lote order by id) where rownum <= 1

@@ -1,0 +1,1 @@
+select case when peso > 1 then data else sysdate end, greatest(data, sysdate), max(data) from korva_pcp.lote group by id, peso, data

@@ -1,0 +1,1 @@
+select count(*), sum(peso), avg(peso), min(nome) from korva_pcp.lote having count(*) > 0

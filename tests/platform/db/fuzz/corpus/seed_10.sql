@@ -1,0 +1,1 @@
+select id from korva_pcp.lote where nome like 'A%' and id in (1, 2, 3) and data between sysdate - 1000 and sysdate union all select 3 from dual minus select 4 from dual

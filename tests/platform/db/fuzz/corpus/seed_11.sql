@@ -1,0 +1,1 @@
+select substr('abcdef', 2, 3), instr('abcabc', 'c', 1, 2), lpad('7', 5, '0'), rpad('a', 3), trim('  x '), replace('aa', 'a', 'b') from dual

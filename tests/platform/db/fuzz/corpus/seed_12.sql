@@ -1,0 +1,1 @@
+select round(2.675, 2), trunc(-1.5), mod(7, 3), power(2, 10), abs(-1), sign(-2), floor(1.5), ceil(1.2), 7/2 from dual

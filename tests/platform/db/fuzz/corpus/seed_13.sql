@@ -1,0 +1,1 @@
+select cast('14-MAR-24' as date), cast(12.345 as number(5,2)), cast(id as varchar2(5)), systimestamp from korva_pcp.lote

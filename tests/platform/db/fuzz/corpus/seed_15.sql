@@ -1,0 +1,1 @@
+begin insert into korva.item values (12, 2, 'S'); update korva.item set situacao = 'N' where id = 12; delete korva.item where id = 12; commit; exception when others then null; end;

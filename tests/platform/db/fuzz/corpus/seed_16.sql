@@ -1,0 +1,1 @@
+insert into korva.item (id, lote, situacao) select id + 100, id, 'S' from korva_pcp.lote where id < 0

@@ -1,0 +1,1 @@
+select row_number() over (partition by situacao order by id), lag(id) over (order by id) from korva.item

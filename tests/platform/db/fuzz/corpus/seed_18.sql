@@ -1,0 +1,1 @@
+with t as (select 1 n from dual union all select 2 from dual) select n from t order by n desc nulls last

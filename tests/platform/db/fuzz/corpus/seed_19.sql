@@ -1,0 +1,1 @@
+select exists_col from (select 1 exists_col from dual) where exists (select 1 from dual) and not (1 = 2 or 3 <> 3)

@@ -1,0 +1,1 @@
+select ((((((((((1)))))))))) + nvl(nvl(nvl(null, null), null), 2) from dual

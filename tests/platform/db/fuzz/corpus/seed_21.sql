@@ -1,0 +1,1 @@
+select q'[it's]', n'x', date '2024-03-14', 1e3, .5 from dual

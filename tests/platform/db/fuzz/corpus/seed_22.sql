@@ -1,0 +1,1 @@
+select l.* , i.situacao from korva_pcp.lote l, korva.item i where i.lote(+) = l.id order by 1
