@@ -54,22 +54,19 @@ TEST_P(FalhaNaGravacao, DeixaOBancoComoAntesDaCaixa) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Gravacoes, FalhaNaGravacao,
-                         ::testing::Values("UPDATE ON KORVA_PCP.PRE_ETIQUETA",
-                                           "INSERT ON KORVA_PCP.LOTE_ENTRADA",
-                                           "UPDATE ON KORVA_PCP.ITEM_TABELA_PCP",
-                                           "INSERT ON KORVA_PCP.PRODUCAO_AUTOMATICA"));
+                         ::testing::Values("UPDATE ON \"KORVA_PCP.PRE_ETIQUETA\"",
+                                           "INSERT ON \"KORVA_PCP.LOTE_ENTRADA\"",
+                                           "UPDATE ON \"KORVA_PCP.ITEM_TABELA_PCP\"",
+                                           "INSERT ON \"KORVA_PCP.PRODUCAO_AUTOMATICA\""));
 
 // Two station processes on the same data folder read the same pre-label at the same moment,
 // box after box: each box is booked once, and the other station is told it is used.
 TEST_F(ValidacaoFixture, DuasEstacoesNaMesmaCaixaRegistramUmaVez) {
     // The stations open the folder from its files: what this connection wrote is moved out of
-    // the write-ahead logs first.
-    for (const char* esquema :
-         {"KORVA", "KORVA_PCP", "KORVA_VEN", "KORVA_MAT", "KORVA_PEC", "KORVA_FIS"}) {
-        const QByteArray sql = QByteArray("PRAGMA \"") + esquema + "\".wal_checkpoint(TRUNCATE)";
-        ASSERT_EQ(sqlite3_exec(servidor_->handle(), sql.constData(), nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-    }
+    // the write-ahead logs of every attached file first.
+    ASSERT_EQ(sqlite3_exec(servidor_->handle(), "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
     QProcess estacoes[2];
     for (QProcess& estacao : estacoes) {
         estacao.setProcessChannelMode(QProcess::ForwardedErrorChannel);
