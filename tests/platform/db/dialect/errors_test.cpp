@@ -41,6 +41,18 @@ TEST(OracleErrorText, SqliteMessagesBecomeOraclesTexts) {
         {SQLITE_READONLY, "attempt to write a readonly database", "",
          "ORA-16000: database or pluggable database open for read-only access (attempt to "
          "write a readonly database)"},
+        {SQLITE_ERROR, "HAVING clause on a non-aggregate query", "",
+         "ORA-00937: not a single-group group function"},
+        {SQLITE_ERROR, "unrecognized token: \"'abc\ndef\"", "",
+         "ORA-00911: invalid character (\"'abc\ndef\")"},
+        {SQLITE_ERROR, "table T has no column named B", "", "ORA-00904: \"B\": invalid identifier"},
+        {SQLITE_ERROR, "too many arguments on function ORA_DECODE", "",
+         "ORA-00939: too many arguments for function"},
+        {SQLITE_ERROR, "Expression tree is too large (maximum depth 1000)", "",
+         "ORA-00900: construct not supported by the embedded server: expression nested more "
+         "than 1000 levels deep"},
+        {SQLITE_ERROR, "argument of ntile must be a positive integer", "",
+         "ORA-01428: argument is out of range"},
         // Texts that carry an Oracle code, and texts of the server's own units, pass unchanged.
         {SQLITE_ERROR, "ORA-01722: invalid number", "", "ORA-01722: invalid number"},
         {SQLITE_ERROR, "PLS-00201: identifier 'X' must be declared", "",
