@@ -187,7 +187,7 @@ const std::vector<Rule>& rules() {
             [](const M&, const QString&) {
                 return QStringLiteral("ORA-00979: not a GROUP BY expression");
             });
-        add(R"(^(circular reference|multiple references to recursive table|recursive reference)",
+        add(R"(^(circular reference|multiple references to recursive table|recursive reference))",
             [](const M&, const QString&) {
                 return QStringLiteral(
                     "ORA-32031: illegal reference of a query name in WITH clause");

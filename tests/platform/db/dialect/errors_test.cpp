@@ -53,6 +53,12 @@ TEST(OracleErrorText, SqliteMessagesBecomeOraclesTexts) {
          "than 1000 levels deep"},
         {SQLITE_ERROR, "argument of ntile must be a positive integer", "",
          "ORA-01428: argument is out of range"},
+        {SQLITE_ERROR, "circular reference: T", "",
+         "ORA-32031: illegal reference of a query name in WITH clause"},
+        {SQLITE_ERROR, "ON clause references tables to its right", "",
+         "ORA-00904: (join): invalid identifier"},
+        {SQLITE_ERROR, "window function calls may not be nested", "",
+         "ORA-30483: window  functions are not allowed here"},
         // Texts that carry an Oracle code, and texts of the server's own units, pass unchanged.
         {SQLITE_ERROR, "ORA-01722: invalid number", "", "ORA-01722: invalid number"},
         {SQLITE_ERROR, "PLS-00201: identifier 'X' must be declared", "",
