@@ -179,6 +179,59 @@ const std::vector<Rule>& rules() {
         add(R"(^datatype mismatch$)", [](const M&, const QString&) {
             return QStringLiteral("ORA-00932: inconsistent datatypes");
         });
+        add(R"(^HAVING clause on a non-aggregate query|^a GROUP BY clause is required)",
+            [](const M&, const QString&) {
+                return QStringLiteral("ORA-00937: not a single-group group function");
+            });
+        add(R"(GROUP BY term out of range|^aggregate functions are not allowed in the GROUP BY)",
+            [](const M&, const QString&) {
+                return QStringLiteral("ORA-00979: not a GROUP BY expression");
+            });
+        add(R"(^(circular reference|multiple references to recursive table|recursive reference))",
+            [](const M&, const QString&) {
+                return QStringLiteral(
+                    "ORA-32031: illegal reference of a query name in WITH clause");
+            });
+        add(R"(^view .+ is circularly defined$)", [](const M&, const QString&) {
+            return QStringLiteral("ORA-01731: circular view definition encountered");
+        });
+        add(R"(^cannot modify .+ because it is a view$)", [](const M&, const QString&) {
+            return QStringLiteral("ORA-01732: data manipulation operation not legal on this view");
+        });
+        add(R"(^parameters are not allowed in views$)", [](const M&, const QString&) {
+            return QStringLiteral(
+                "ORA-01027: bind variables not allowed for data definition operations");
+        });
+        add(R"(^no such view: (.+)$)", [](const M& m, const QString&) {
+            return QStringLiteral("ORA-00942: table or view does not exist (%1)")
+                .arg(m.captured(1));
+        });
+        add(R"(^ON clause references tables to its right$|^cannot join using column (\S+))",
+            [](const M& m, const QString&) {
+                return QStringLiteral("ORA-00904: %1: invalid identifier")
+                    .arg(m.captured(1).isEmpty() ? QStringLiteral("(join)")
+                                                 : quotedName(m.captured(1)));
+            });
+        add(R"(^IN\(\.\.\.\) element has (\d+) terms? - expected (\d+)$)",
+            [](const M& m, const QString&) {
+                return valuesCountError(m.captured(2).toInt(), m.captured(1).toInt());
+            });
+        add(R"(argument (to|of) \w+ must be a (non-negative|positive) integer|)"
+            R"(^(unsupported frame|frame (starting|ending) offset))",
+            [](const M&, const QString&) {
+                return QStringLiteral("ORA-01428: argument is out of range");
+            });
+        add(R"(^(DISTINCT is not supported for window functions|)"
+            R"(window function calls may not be nested|.*may not be used with window))",
+            [](const M&, const QString&) {
+                return QStringLiteral("ORA-30483: window  functions are not allowed here");
+            });
+        add(R"(^table ".+" has more than one primary key$)", [](const M&, const QString&) {
+            return QStringLiteral("ORA-02260: table can have only one primary key");
+        });
+        add(R"(^default value of column \[.+\] is not constant$)", [](const M&, const QString&) {
+            return QStringLiteral("ORA-00984: column not allowed here");
+        });
         add(R"(^table \S+ has no column named (.+)$)", [](const M& m, const QString&) {
             return QStringLiteral("ORA-00904: %1: invalid identifier")
                 .arg(quotedName(m.captured(1)));
