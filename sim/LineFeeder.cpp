@@ -63,13 +63,19 @@ platform::Result<bool> feedBox(LineKind kind, const StreamBox& box, const LineSi
             }
             return true;
         case LineKind::Serial:
-            if (sims.reader == nullptr || sims.scale == nullptr) {
+            if (sims.reader == nullptr || (sims.scale == nullptr && !sims.scaleWeight)) {
                 return missing(QStringLiteral("reader and scale"));
             }
             // The box is on the scale before its pre-label is read, as on a line.
-            if (!sims.scale->setWeights({{static_cast<double>(box.grams) / 1000.0, true}})) {
-                return platform::Result<bool>::failure(
-                    QStringLiteral("the scale cannot show %1 g").arg(box.grams));
+            {
+                const double kilograms = static_cast<double>(box.grams) / 1000.0;
+                const bool shown = sims.scale != nullptr
+                                       ? sims.scale->setWeights({{kilograms, true}})
+                                       : sims.scaleWeight(kilograms);
+                if (!shown) {
+                    return platform::Result<bool>::failure(
+                        QStringLiteral("the scale cannot show %1 g").arg(box.grams));
+                }
             }
             if (!sims.reader->sendPacket(text.value())) {
                 return platform::Result<bool>::failure(

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 #include "platform/Result.h"
 #include "sim/BoxStream.h"
 
@@ -20,6 +22,9 @@ struct LineSimulators {
     ConveyorSimulator* conveyor = nullptr;
     SerialReaderSimulator* reader = nullptr;
     SerialScaleSimulator* scale = nullptr;
+    // A scale of another make: sets the weight it shows (kilograms); false when it cannot.
+    // Used when `scale` is not set.
+    std::function<bool(double kilograms)> scaleWeight;
 };
 
 // The text the line's controller or reader delivers for a box: the reading in the common
