@@ -9,6 +9,8 @@
 #include "server/DemoPlant.h"
 #include "server/ErpServer.h"
 #include "server/SqlExec.h"
+#include "sim/LineFeeder.h"
+#include "sim/ScaleFrames.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
