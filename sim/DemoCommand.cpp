@@ -20,6 +20,10 @@
 #include <optional>
 #include <set>
 
+#include "platform/db/DbError.h"
+#include "server/DemoPlant.h"
+#include "server/ErpServer.h"
+#include "server/SqlExec.h"
 #include "sim/BoxStream.h"
 #include "sim/DemoLines.h"
 #include "sim/DevsimSupport.h"
@@ -35,7 +39,33 @@ struct DemoStream {
     std::optional<sim::StreamBox> waiting;
     bool unconfirmed = false;  // `waiting` was fed and awaits the line's confirmation
     bool exhausted = false;
+    // On a line with its own scale the station weighs a box during the line's whole weighing
+    // window and keeps the last weight: the next box comes only after the window closed.
+    qint64 pauseAfterTakenMs = 0;
+    qint64 takenAtMs = -1;
 };
+
+// The line's weighing window in milliseconds.
+platform::Result<qint64> weighingWindowMs(const QString& dataFolder, int line) {
+    server::ErpServerOptions options;
+    options.dataFolder = dataFolder;
+    options.user = QString::fromLatin1(server::kDemoOperator);
+    options.create = false;
+    auto opened = server::ErpServer::open(options);
+    if (!opened) {
+        return platform::Result<qint64>::failure(opened.error());
+    }
+    try {
+        const server::SqlExec sql(opened.value()->handle());
+        return static_cast<qint64>(
+            sql.scalar(QStringLiteral("SELECT TIMEOUT_PESAGEM FROM KORVA_PCP.LINHA_PRODUCAO "
+                                      "WHERE ID_LINHA_PRODUCAO = ?"),
+                       {platform::db::Value::fromFloat(line)})
+                .asFloat());
+    } catch (const platform::db::DbError& e) {
+        return platform::Result<qint64>::failure(e.text());
+    }
+}
 
 platform::Result<std::set<int>> lineList(const QString& text) {
     std::set<int> lines;
@@ -49,23 +79,33 @@ platform::Result<std::set<int>> lineList(const QString& text) {
     return lines;
 }
 
+void boxTaken(DemoStream& line, qint64 nowMs) {
+    say(QStringLiteral("line %1 box %2").arg(line.stream->line()).arg(line.waiting->describe()));
+    line.waiting.reset();
+    line.unconfirmed = false;
+    line.takenAtMs = nowMs;
+}
+
+// Between two turns: a box that awaits confirmation is confirmed as soon as it was read.
+void watchLine(DemoStream& line, const sim::DemoLines& demo, qint64 nowMs) {
+    if (line.unconfirmed && demo.seenTaken(line.stream->kind())) {
+        boxTaken(line, nowMs);
+    }
+}
+
 // Hands the line its next box when it can take one; a box the line refused waits for the
 // next turn, so that no box of the stream is skipped.
-void feedLine(DemoStream& line, sim::DemoLines& demo) {
+void feedLine(DemoStream& line, sim::DemoLines& demo, qint64 nowMs) {
     const sim::LineKind kind = line.stream->kind();
-    const auto taken = [&line] {
-        say(QStringLiteral("line %1 box %2")
-                .arg(line.stream->line())
-                .arg(line.waiting->describe()));
-        line.waiting.reset();
-        line.unconfirmed = false;
-    };
     if (line.unconfirmed) {
         if (!demo.taken(kind)) {
             line.unconfirmed = false;
             return;
         }
-        taken();
+        boxTaken(line, nowMs);
+    }
+    if (line.takenAtMs >= 0 && nowMs < line.takenAtMs + line.pauseAfterTakenMs) {
+        return;
     }
     if (line.exhausted || !demo.ready(kind)) {
         return;
@@ -91,7 +131,7 @@ void feedLine(DemoStream& line, sim::DemoLines& demo) {
         if (sim::DemoLines::confirmsLater(kind)) {
             line.unconfirmed = true;
         } else {
-            taken();
+            boxTaken(line, nowMs);
         }
     }
 }
@@ -192,7 +232,15 @@ int runDemo(const QStringList& args) {
                             .arg(line)
                             .arg(sim::lineKindName(stream.value()->kind())));
         }
-        streams.push_back({std::move(stream).value(), std::nullopt, false, false});
+        DemoStream demoStream{std::move(stream).value()};
+        if (demoStream.stream->kind() == sim::LineKind::Serial) {
+            const auto window = weighingWindowMs(parser.value(data), line);
+            if (!window) {
+                return fail(QStringLiteral("line %1: %2").arg(line).arg(window.error()));
+            }
+            demoStream.pauseAfterTakenMs = window.value() + 1000;
+        }
+        streams.push_back(std::move(demoStream));
     }
     const QString labelFolder = parser.isSet(labels)
                                     ? parser.value(labels)
@@ -220,9 +268,12 @@ int runDemo(const QStringList& args) {
     qint64 nextBeat = 0;
     while (!waitForStop(100)) {
         demo->tick();
+        for (DemoStream& line : streams) {
+            watchLine(line, *demo, clock.elapsed());
+        }
         if (beatMs > 0 && clock.elapsed() >= nextBeat) {
             for (DemoStream& line : streams) {
-                feedLine(line, *demo);
+                feedLine(line, *demo, clock.elapsed());
             }
             nextBeat = clock.elapsed() + beatMs;
         }

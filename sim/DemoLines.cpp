@@ -162,6 +162,10 @@ bool DemoLines::taken(LineKind kind) {
     return kind != LineKind::Serial || (serial_ && serial_->packetRead());
 }
 
+bool DemoLines::seenTaken(LineKind kind) const {
+    return kind != LineKind::Serial || (serial_ && !serial_->packetUnread());
+}
+
 void DemoLines::tick() {
     if (serial_) {
         serial_->tick();

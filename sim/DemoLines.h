@@ -66,6 +66,8 @@ public:
     // After feed() on such a line: true when the station read the box; false when it did not
     // (the box was withdrawn and is to be fed again).
     bool taken(LineKind kind);
+    // The same without withdrawing an unread box: true once the station read it.
+    bool seenTaken(LineKind kind) const;
     // Keeps the serial scale writing; call it every 100 ms or so.
     void tick();
 

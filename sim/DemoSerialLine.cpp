@@ -24,10 +24,16 @@ platform::Result<int> watch(const QString& path) {
     return fd;
 }
 
-// Bytes written to the device side and not yet read by anyone; an unread rest is dropped.
+// Whether bytes written to the device side were not yet read by anyone.
+bool unread(int fd) {
+    int count = 0;
+    return ::ioctl(fd, FIONREAD, &count) == 0 && count > 0;
+}
+
+// Drops what was written to the device side and not yet read by anyone; true when there was
+// such a rest.
 bool dropUnread(int fd) {
-    int unread = 0;
-    if (::ioctl(fd, FIONREAD, &unread) == 0 && unread > 0) {
+    if (unread(fd)) {
         ::tcflush(fd, TCIFLUSH);
         return true;
     }
@@ -91,6 +97,10 @@ bool DemoSerialLine::sendPacket(const QString& packet) {
     reader_->readAvailable();
     dropUnread(readerWatch_);
     return reader_->write(packet.toLatin1() + '\r');
+}
+
+bool DemoSerialLine::packetUnread() const {
+    return unread(readerWatch_);
 }
 
 bool DemoSerialLine::packetRead() {

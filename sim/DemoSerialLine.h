@@ -40,6 +40,8 @@ public:
     // Whether the packet written last was read. When it was not, no station reads the port:
     // the packet is withdrawn, to be written again later.
     bool packetRead();
+    // Whether the packet written last still waits to be read; withdraws nothing.
+    bool packetUnread() const;
     // The scale frame of a weight, start and end characters included.
     static QByteArray scaleFrame(double kilograms);
 
