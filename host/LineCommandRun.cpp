@@ -23,6 +23,7 @@
 #include <QTcpServer>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <memory>
@@ -492,7 +493,7 @@ platform::Result<LineRunSummary> runLine(const LineRunOptions& o, QTextStream& l
         const sim::LineSimulators view = sims.view();
         double lastId = maxOutcomeId(sql);
         int labelsBefore = 0;  // labels the previous box caused (their pause falls in this box)
-        Clock::time_point previous = Clock::now();
+        Clock::time_point previous = Clock::now();  // the previous box's outcome
         for (int n = 0; n < o.boxes; ++n) {
             auto drawn = stream->next();
             if (!drawn) {
@@ -501,9 +502,6 @@ platform::Result<LineRunSummary> runLine(const LineRunOptions& o, QTextStream& l
             BoxResult result;
             result.box = drawn.value();
             const Clock::time_point fed = Clock::now();
-            if (n == 0) {
-                previous = fed;
-            }
             if (auto put = sim::feedBox(stream->kind(), result.box, view); !put) {
                 return R::failure(QStringLiteral("feeding box %1: ").arg(n + 1) + put.error());
             }
@@ -535,8 +533,12 @@ platform::Result<LineRunSummary> runLine(const LineRunOptions& o, QTextStream& l
                 log << "box " << result.box.describe() << ": " << result.message << '\n';
                 log.flush();
             }
-            result.wallMs = std::chrono::duration<double, std::milli>(done - previous).count();
-            double imposed = labelsBefore * summary.labelPauseMs;
+            // The time from the box on the line to its outcome. The previous box's label pause
+            // may still run when this box arrives: what of it was left is imposed on this box.
+            result.wallMs = std::chrono::duration<double, std::milli>(done - fed).count();
+            const double sincePrevious =
+                std::chrono::duration<double, std::milli>(fed - previous).count();
+            double imposed = std::max(0.0, labelsBefore * summary.labelPauseMs - sincePrevious);
             // A serial line weighs every box whose pre-label it finds, for the whole window.
             const bool weighed = stream->kind() == sim::LineKind::Serial &&
                                  result.box.kind != sim::BoxKind::UnknownPreLabel;

@@ -60,7 +60,7 @@ const char* const kPreLabels =
     "  LEFT JOIN KORVA_VEN.EMBALAGEM e ON e.ID_EMBALAGEM = p.ID_EMBALAGEM\n"
     "  LEFT JOIN KORVA_PCP.ITEM_TABELA_PCP i ON i.ID_TABELA_PCP = pe.ID_TABELA_PCP\n"
     "        AND i.SEQUENCIAL_PRODUTO = pe.SEQUENCIAL_PRODUTO\n"
-    " WHERE pe.ID_LINHA_PRODUCAO = ?\n"
+    " WHERE pe.ID_LINHA_PRODUCAO = ? AND pe.ID_PRE_ETIQUETA BETWEEN ? AND ?\n"
     " ORDER BY pe.ID_PRE_ETIQUETA";
 
 }  // namespace
@@ -168,7 +168,12 @@ BoxStream::~BoxStream() = default;
 
 platform::Result<bool> BoxStream::reload() {
     const server::SqlExec sql(server_->handle());
-    const auto rows = sql.query(QString::fromLatin1(kPreLabels), {Value::fromFloat(line_)});
+    // The line's numbering of the day's pre-labels (line * 100000 + k): older pre-labels of a
+    // long history are not drawn from.
+    const double first = static_cast<double>(line_) * 100000;
+    const auto rows = sql.query(
+        QString::fromLatin1(kPreLabels),
+        {Value::fromFloat(line_), Value::fromFloat(first), Value::fromFloat(first + 99999)});
     preLabels_.clear();
     for (const auto& r : rows) {
         PreLabel p;

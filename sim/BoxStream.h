@@ -79,9 +79,10 @@ struct BoxStreamOptions {
 };
 
 // A deterministic stream of boxes from the pre-labels of one line of a data folder of the
-// embedded server (the demo plant's or any other). Each next() looks at the folder as it is
-// then: a pre-label is fresh while no booked row names it, so boxes are meant to be fed one at
-// a time and each one's outcome awaited before the next is drawn. Used from one thread.
+// embedded server, numbered as the demo plant numbers them (line * 100000 + k). Each next() looks
+// at the folder as it is then: a pre-label is fresh while no booked row names it, so boxes are
+// meant to be fed one at a time and each one's outcome awaited before the next is drawn. Used from
+// one thread.
 class BoxStream {
 public:
     // Opens its own connection on the folder (which must exist). Refused for an unknown line,
