@@ -25,6 +25,7 @@
 #include "server/ErpServer.h"
 #include "server/SqlExec.h"
 #include "sim/BoxStream.h"
+#include "sim/DemoHandFeed.h"
 #include "sim/DemoLines.h"
 #include "sim/DevsimSupport.h"
 #include "sim/LineFeeder.h"
@@ -146,7 +147,10 @@ int runDemo(const QStringList& args) {
         "reader and scale), each fed with the next box of its line's stream every few seconds\n"
         "while a station reads the line. Prints where each simulator can be reached (the\n"
         "serial devices as KORVA_SERIAL_COM4= and KORVA_SERIAL_COM3=), then \"ready\", then a\n"
-        "line per box and per event. Stops on Ctrl+C or SIGTERM, and when its parent ends."));
+        "line per box and per event. With --control-port a person puts boxes on a line by hand:\n"
+        "\"LINE TEXT\", TEXT as the line's own devsim command takes it (\"box PRODUCT PRELABEL\n"
+        "GRAMS [PIECES]\" on every line but the packer's, \"CODE PRODUCT PIECES KG\" or\n"
+        "\"noread\" there). Stops on Ctrl+C or SIGTERM, and when its parent ends."));
     parser.addHelpOption();
     const QCommandLineOption data(QStringLiteral("data"),
                                   QStringLiteral("The data folder of the plant (must exist)."),
@@ -180,8 +184,9 @@ int runDemo(const QStringList& args) {
         QStringLiteral("printer-port"),
         QStringLiteral("Port of the label printer (0 picks a free one)."), QStringLiteral("port"),
         QStringLiteral("9100"));
+    const QCommandLineOption controlPort = controlPortOption();
     parser.addOptions({data, interval, labels, linesOption, seed, plcPort, packerPort, conveyorPort,
-                       printerPort});
+                       printerPort, controlPort});
     parser.process(args);
 
     // The stop signals are waited for, also the one that comes when the parent ends; they
@@ -259,6 +264,16 @@ int runDemo(const QStringList& args) {
                 .arg(line.stream->line())
                 .arg(line.stream->supplier(), sim::lineKindName(line.stream->kind())));
     }
+    std::map<int, sim::LineKind> kindOfLine;
+    for (const DemoStream& line : streams) {
+        kindOfLine[line.stream->line()] = line.stream->kind();
+    }
+    DemoHandFeed byHand(kindOfLine);
+    const auto control = startControlPort(
+        parser, controlPort, [&byHand](const QString& input) { return byHand.take(input); });
+    if (!control) {
+        return fail(control.error());
+    }
     say(QStringLiteral("ready"));
 
     // The scale writes every 100 ms; the lines are fed on the interval's beat.
@@ -268,6 +283,7 @@ int runDemo(const QStringList& args) {
     qint64 nextBeat = 0;
     while (!waitForStop(100)) {
         demo->tick();
+        byHand.feed(*demo);
         for (DemoStream& line : streams) {
             watchLine(line, *demo, clock.elapsed());
         }
@@ -278,6 +294,7 @@ int runDemo(const QStringList& args) {
             nextBeat = clock.elapsed() + beatMs;
         }
     }
+    byHand.close();
     say(QStringLiteral("stopped"));
     return 0;
 }

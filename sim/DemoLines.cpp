@@ -152,7 +152,9 @@ bool DemoLines::feed(LineKind kind, const QString& text, double kilograms) {
         case LineKind::Conveyor:
             return conveyor_ && conveyor_->send(text);
         case LineKind::Serial:
-            serial_->setWeight(kilograms);
+            if (kilograms >= 0) {
+                serial_->setWeight(kilograms);
+            }
             return serial_->sendPacket(text);
     }
     return false;

@@ -58,8 +58,9 @@ public:
     bool ready(LineKind kind);
     // Hands one text to the line: a PLC reading, a packing controller's text, a conveyor
     // controller's text, a reader packet; on a serial line the scale shows `kilograms` from
-    // now on. False when the line did not take it.
-    bool feed(LineKind kind, const QString& text, double kilograms = 0);
+    // now on (a negative weight leaves the scale as it is). False when the line did not take
+    // it.
+    bool feed(LineKind kind, const QString& text, double kilograms = -1);
     // Whether a box that feed() took still has to be confirmed with taken(): on a serial line
     // a box is written, and only its reading shows that a station took it.
     static bool confirmsLater(LineKind kind) { return kind == LineKind::Serial; }

@@ -173,6 +173,45 @@ TEST(DemoCommand, FeedsEveryKindOfLineStoresLabelsAndStopsOnRequest) {
     EXPECT_EQ(demo.process().exitCode(), 0);
 }
 
+TEST(DemoCommand, APersonPutsBoxesOnALineThroughTheControlPort) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = seededFolder(dir);
+    // Without a stream (interval 0) only the boxes given by hand reach the lines.
+    DemoProcess demo({QStringLiteral("--data"), folder, QStringLiteral("--interval"),
+                      QStringLiteral("0"), QStringLiteral("--lines"), QStringLiteral("1,2"),
+                      QStringLiteral("--plc-port"), QStringLiteral("0"),
+                      QStringLiteral("--packer-port"), QStringLiteral("0"),
+                      QStringLiteral("--printer-port"), QStringLiteral("0"),
+                      QStringLiteral("--control-port"), QStringLiteral("0")});
+    const QStringList where = demo.untilReady();
+    ASSERT_FALSE(where.isEmpty()) << demo.process().readAllStandardError().toStdString();
+    QTcpSocket station;
+    station.connectToHost(QHostAddress::LocalHost,
+                          after(where, QStringLiteral("packing controller 127.0.0.1:")).toUShort());
+    ASSERT_TRUE(station.waitForConnected(3000));
+    QTcpSocket control;
+    control.connectToHost(QHostAddress::LocalHost,
+                          after(where, QStringLiteral("control 127.0.0.1:")).toUShort());
+    ASSERT_TRUE(control.waitForConnected(3000));
+    const auto ask = [&control](const QByteArray& line) {
+        control.write(line + '\n');
+        return QString::fromLatin1(
+                   readUntil(control, [](const QByteArray& b) { return b.endsWith('\n'); }))
+            .trimmed();
+    };
+
+    EXPECT_EQ(ask("2 P200005 1001 12 20.5"), QStringLiteral("ok"));
+    EXPECT_EQ(readUntil(station, [](const QByteArray& b) { return b.size() >= 27; }),
+              QByteArray("01P200005;001001012;20.50\r\n"));
+    EXPECT_EQ(ask("1 box 1001 100005 20500 12"), QStringLiteral("ok"));
+    EXPECT_FALSE(demo.lineStartingWith(QStringLiteral("line 1 by hand: "
+                                                      "0000010010000100005R1012%20500g"))
+                     .isEmpty());
+    EXPECT_TRUE(ask("3 box 1001 300005 20500").startsWith(QStringLiteral("error: line 3 is not")));
+    EXPECT_TRUE(ask("1 box 1001").startsWith(QStringLiteral("error: usage: box")));
+}
+
 TEST(DemoCommand, RefusesAFolderThatIsNotThere) {
     QTemporaryDir dir;
     QProcess demo;
