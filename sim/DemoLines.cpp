@@ -15,15 +15,16 @@ platform::Result<std::unique_ptr<DemoLines>> DemoLines::start(const std::set<Lin
     demo->labelFolder_ = QDir(labelFolder).absolutePath();
     demo->listener_ = std::move(listener);
     DemoLines* self = demo.get();
-    const auto where = [](const QString& what, quint16 port, const QString& error) {
-        return QStringLiteral("%1 on 127.0.0.1:%2: %3").arg(what).arg(port).arg(error);
+    // A port of the plant that is taken is mostly another demo or simulator still running.
+    const auto where = [](const QString& what, const QString& error) {
+        return QStringLiteral("%1: %2 (is another demo or simulator running?)").arg(what, error);
     };
 
     PrinterOptions printing;
     printing.folder = demo->labelFolder_;
     auto printer = PrinterSimulator::start(printing, ports.printer);
     if (!printer) {
-        return R::failure(where(QStringLiteral("label printer"), ports.printer, printer.error()));
+        return R::failure(where(QStringLiteral("label printer"), printer.error()));
     }
     demo->printer_ = std::move(printer).value();
     demo->printer_->setJobListener([self](const PrinterSimulator::Job& job) {
@@ -37,7 +38,7 @@ platform::Result<std::unique_ptr<DemoLines>> DemoLines::start(const std::set<Lin
     if (demo->simulates(LineKind::Plc)) {
         auto plc = PlcSimulator::start({}, ports.plc);
         if (!plc) {
-            return R::failure(where(QStringLiteral("PLC"), ports.plc, plc.error()));
+            return R::failure(where(QStringLiteral("PLC"), plc.error()));
         }
         demo->plc_ = std::move(plc).value();
         demo->plc_->setEventListener(
@@ -46,8 +47,7 @@ platform::Result<std::unique_ptr<DemoLines>> DemoLines::start(const std::set<Lin
     if (demo->simulates(LineKind::Packer)) {
         auto packer = PackerSimulator::start({}, ports.packer);
         if (!packer) {
-            return R::failure(
-                where(QStringLiteral("packing controller"), ports.packer, packer.error()));
+            return R::failure(where(QStringLiteral("packing controller"), packer.error()));
         }
         demo->packer_ = std::move(packer).value();
         demo->packer_->setEventListener(
