@@ -240,16 +240,17 @@ struct Outcome {
     double id = 0;
     QString message;
     bool booked = false;
+    QString reading;
 };
 
 std::vector<Outcome> outcomesAfter(const server::SqlExec& sql, double id) {
     std::vector<Outcome> found;
     for (const auto& r :
-         sql.query(QStringLiteral("SELECT ID_PRODUCAO_AUTOMATICA, MENSAGEM_ERRO, ID_LOTE_ENTRADA "
-                                  "FROM KORVA_PCP.PRODUCAO_AUTOMATICA WHERE "
+         sql.query(QStringLiteral("SELECT ID_PRODUCAO_AUTOMATICA, MENSAGEM_ERRO, ID_LOTE_ENTRADA, "
+                                  "STRING_PLC FROM KORVA_PCP.PRODUCAO_AUTOMATICA WHERE "
                                   "ID_PRODUCAO_AUTOMATICA > ? ORDER BY ID_PRODUCAO_AUTOMATICA"),
                    {Value::fromFloat(id)})) {
-        found.push_back({r[0].asFloat(), r[1].asString(), !r[2].isNull()});
+        found.push_back({r[0].asFloat(), r[1].asString(), !r[2].isNull(), r[3].asString()});
     }
     return found;
 }
@@ -513,6 +514,10 @@ platform::Result<LineRunSummary> runLine(const LineRunOptions& o, QTextStream& l
                 },
                 o.boxTimeoutMs);
             const Clock::time_point done = Clock::now();
+            // The calls the cycle queued before writing the row run before the next box comes:
+            // a serial line empties its reader's buffers then, and would drop a packet that
+            // arrived earlier.
+            QCoreApplication::sendPostedEvents();
             if (came) {
                 lastId = rows.back().id;
                 result.message = rows.front().message;
@@ -530,7 +535,11 @@ platform::Result<LineRunSummary> runLine(const LineRunOptions& o, QTextStream& l
             result.asExpected = came && result.box.accepts(result.errorNumber);
             if (!result.asExpected) {
                 ++summary.unexpected;
-                log << "box " << result.box.describe() << ": " << result.message << '\n';
+                log << "box " << result.box.describe() << ": " << result.message;
+                for (const Outcome& row : rows) {
+                    log << " [row " << row.id << " reading " << row.reading << "]";
+                }
+                log << '\n';
                 log.flush();
             }
             // The time from the box on the line to its outcome. The previous box's label pause
