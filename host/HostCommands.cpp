@@ -1,4 +1,5 @@
 #include "host/HostCommands.h"
+#include "host/LineCommand.h"
 #include "host/StorageCommands.h"
 
 #include "host/Arguments.h"
@@ -22,6 +23,7 @@ const char* const kUsage =
     "       erp-host demo --data DIR [--station NAME]\n"
     "       erp-host run --data DIR [--user NAME] [--station NAME] [--language N] [--company N]\n"
     "                    [--non-modal] [--module PATH]\n"
+    "       erp-host line --data DIR --line ID --boxes N [--seed S] [--printer-port P] ...\n"
     "       erp-host check --data DIR\n"
     "       erp-host repair-sequences --data DIR\n"
     "       erp-host --help\n"
@@ -32,7 +34,9 @@ const char* const kUsage =
     "         COMMIT is one transaction: ROLLBACK undoes it, a normal end commits it.\n"
     "  demo   creates the demo plant in DIR (once) for the station NAME.\n"
     "  run    plays the ERP and opens the station (needs a display). Language N: 1 Portuguese\n"
-    "         (default), 2 Spanish, 3 English. Company N: a registered company (default 1).\n";
+    "         (default), 2 Spanish, 3 English. Company N: a registered company (default 1).\n"
+    "  line   runs the station headless on one line with its simulators and feeds it boxes\n"
+    "         (erp-host line --help).\n";
 
 int usage(QTextStream& err, const QString& problem) {
     err << "erp-host: " << problem << '\n' << kUsage;
@@ -109,6 +113,9 @@ int runHost(const QStringList& args, QTextStream& out, QTextStream& err) {
     }
     if (command == QStringLiteral("run")) {
         return runRunCommand(args.mid(1), out, err);
+    }
+    if (command == QStringLiteral("line")) {
+        return runLineCommand(args.mid(1), out, err);
     }
     if (command == QStringLiteral("check")) {
         return runCheckCommand(args.mid(1), out, err);

@@ -1,4 +1,5 @@
 #include "host/HostCommands.h"
+#include "host/LineCommand.h"
 #include "host/ScreenApplication.h"
 
 #include <QApplication>
@@ -17,7 +18,11 @@ int main(int argc, char** argv) {
     // Only the station needs screens; the console, the usage and the refusal of a bad command
     // line run without a display.
     std::unique_ptr<QCoreApplication> app;
-    if (host::needsScreens(args)) {
+    if (host::isLineCommand(args)) {
+        // The line runner shows its station to nobody: Qt's offscreen platform needs no display.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QApplication>(argc, argv);
+    } else if (host::needsScreens(args)) {
         if (const auto code = host::checkRunArguments(args.mid(1), out, err)) {
             return *code;
         }

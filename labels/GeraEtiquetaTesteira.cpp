@@ -7,6 +7,7 @@
 
 #include <QDebug>
 #include <QMutex>
+#include <QtGlobal>
 
 #include <exception>
 
@@ -22,8 +23,16 @@ ExibidorMensagemEtiqueta& exibidorAtual() {
     return e;
 }
 
+// 800 ms unless the environment variable KORVA_LABEL_PAUSE_MS names another pause: a program
+// that loads the module (a line runner, a benchmark) cannot reach DefinirPausaAposImpressao.
+int pausaInicial() {
+    bool numero = false;
+    const int ms = qEnvironmentVariableIntValue("KORVA_LABEL_PAUSE_MS", &numero);
+    return numero && ms >= 0 ? ms : 800;
+}
+
 std::atomic<int>& pausa() {
-    static std::atomic<int> ms{800};
+    static std::atomic<int> ms{pausaInicial()};
     return ms;
 }
 

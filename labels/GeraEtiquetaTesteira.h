@@ -88,6 +88,7 @@ using ExibidorMensagemEtiqueta = std::function<void(const QString& texto, int ta
 ExibidorMensagemEtiqueta DefinirExibidorMensagemEtiqueta(ExibidorMensagemEtiqueta exibidor);
 
 // The pause after a printed label, 800 ms, which gives the printer time before the next job.
-// Benchmarks and tests may shorten it; returns the previous value.
+// Benchmarks and tests may shorten it; returns the previous value. The environment variable
+// KORVA_LABEL_PAUSE_MS sets the pause a process starts with.
 int DefinirPausaAposImpressao(int milissegundos);
 int PausaAposImpressao();

@@ -523,6 +523,11 @@ private:
         // 60 kg are three boxes.
         order(106, "OP 106 - ALCATRA CHINA", kSerial, false, 3, 2);
         item(1061, 106, kAlcatra, 60, "P", 18, 22);
+        // The serial line packs in its process "Embalagem": a station on that line looks for
+        // the items of that process.
+        sql_.execute(QStringLiteral(
+            "UPDATE KORVA_PCP.ITEM_TABELA_PCP SET ID_PROCESSO = 2 WHERE ID_TABELA_PCP IN "
+            "(SELECT ID_TABELA_PCP FROM KORVA_PCP.TABELA_PCP WHERE ID_LINHA_PRODUCAO = 4)"));
         insertRow(sql_, QStringLiteral("KORVA_PCP.PARAMETRO_LOTE"),
                   {{"ID_PARAMETRO_LOTE", num(1)},
                    {"CODIGO_EMPRESA", num(kDemoCompany)},

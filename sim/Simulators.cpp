@@ -39,6 +39,16 @@ void SerialScaleSimulator::stop() {
     timer_.stop();
 }
 
+bool SerialScaleSimulator::setWeights(std::vector<WeightStep> weights) {
+    ScaleOptions options = generator_.options();
+    options.weights = std::move(weights);
+    if (!checkScaleOptions(options)) {
+        return false;
+    }
+    generator_ = ScaleFrameGenerator(std::move(options));
+    return true;
+}
+
 void SerialScaleSimulator::tick() {
     // What the program under test writes to the scale is read and dropped, so that the
     // terminal's buffer toward the simulator never fills.

@@ -30,6 +30,9 @@ public:
     const QString& devicePath() const { return terminal_->slavePath(); }
     void start();
     void stop();
+    // Replaces the weight list: the next frame shows the first new weight, as when a box is
+    // put on the scale. Refused (false) when a weight does not fit the frame.
+    bool setWeights(std::vector<WeightStep> weights);
     // Frames written so far (frames the terminal could not take are not counted).
     int framesSent() const { return framesSent_; }
     // Writes raw bytes at once, outside the frame list.

@@ -7,6 +7,7 @@
 //   devsim packer     the packing controller of an "Aplipack" line (TCP server); prints the port
 //   devsim conveyor   the conveyor controller of a "Torfresma" line (TCP client of the station)
 //   devsim printer    a label printer storing each job in a folder; prints the port
+//   devsim demo       every line of a data folder and its printer, fed with a stream of boxes
 //
 // Run "devsim <command> --help" for the options of each.
 #include <QCommandLineParser>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "sim/DemoCommand.h"
 #include "sim/DevsimLines.h"
 #include "sim/DevsimSupport.h"
 #include "sim/ScaleFrames.h"
@@ -287,6 +289,7 @@ const char* const kUsage =
     "  conveyor   the conveyor controller of a \"Torfresma\" line, a TCP client of the "
     "station\n"
     "  printer    a label printer storing each job in a folder (prints the port)\n"
+    "  demo       every line of a data folder and its printer, fed with a stream of boxes\n"
     "Run devsim <command> --help for its options. Every command runs until it is stopped\n"
     "(Ctrl+C).";
 
@@ -325,6 +328,9 @@ int main(int argc, char** argv) {
     }
     if (command == QStringLiteral("printer")) {
         return devsim::runPrinter(args);
+    }
+    if (command == QStringLiteral("demo")) {
+        return devsim::runDemo(args);
     }
     devsim::complain(QStringLiteral("devsim: unknown command \"%1\"").arg(command));
     devsim::complain(QString::fromLatin1(kUsage));

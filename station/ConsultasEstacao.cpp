@@ -176,6 +176,8 @@ QString Q_Processo() {
 QString MainTable() {
     // A row whose pre-label does not exist (none recorded, or an id that matches nothing) is
     // shown by the second selection, so that no outcome of the day is missing from the grid.
+    // The day is a range on the creation time (:data_criacao is the day's start), so that the
+    // index on it serves the day's rows instead of a scan of every past day.
     return QStringLiteral(
         "select /*PRG# 4902*/ pa.id_producao_automatica,\n"
         "       to_char(pa.id_pre_etiqueta) id_pre_etiqueta,\n"
@@ -193,7 +195,7 @@ QString MainTable() {
         "  join korva_ven.produto pr on pr.sequencial_produto = pe.sequencial_produto\n"
         "  left join korva_pcp.lote_entrada le on le.id_lote_entrada = pa.id_lote_entrada\n"
         " where pa.origem_automatica = 1\n"
-        "   and trunc(pa.data_criacao) = :data_criacao\n"
+        "   and pa.data_criacao >= :data_criacao and pa.data_criacao < :data_criacao + 1\n"
         "   and nvl(pa.id_linha_producao,0) =\n"
         "       decode(:id_linha_producao,0,nvl(pa.id_linha_producao,0),:id_linha_producao)\n"
         "union\n"
@@ -203,7 +205,7 @@ QString MainTable() {
         "       null data_etiqueta, null op, null numero_caixa, null peso, null tara,\n"
         "       null peso_liquido, null codigo_produto, null descproduto, null qtd_pecas\n"
         "  from korva_pcp.producao_automatica pa\n"
-        " where trunc(pa.data_criacao) = :data_criacao\n"
+        " where pa.data_criacao >= :data_criacao and pa.data_criacao < :data_criacao + 1\n"
         "   and nvl(pa.id_linha_producao,0) =\n"
         "       decode(:id_linha_producao,0,nvl(pa.id_linha_producao,0),:id_linha_producao)\n"
         "   and not exists (select 1 from korva_pcp.pre_etiqueta pe\n"

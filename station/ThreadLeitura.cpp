@@ -364,13 +364,16 @@ void TThreadLeitura::Aguardando() {
     }
     QPointer<TF_ProducaoAutomatizada> tela = tela_;
     std::shared_ptr<ClienteOpc> opc = vEsteira_ == kAsuan ? opc_ : nullptr;
+    std::shared_ptr<std::atomic<bool>> pronto = prontoEscrito_;
     QMetaObject::invokeMethod(
         tela_,
-        [tela, texto, opc] {
+        [tela, texto, opc, pronto] {
             platform::system::atBoundary([&] {
                 tela->mostrarStatus(texto);
                 if (opc) {
                     opc->EscreveTagOPC(ClienteOpc::kSlotEscrita, QStringLiteral("1"));
+                    pronto->store(true);
+                    tela->campos.despertar();
                 }
             });
         },

@@ -182,6 +182,10 @@ private:
 
     // The controller link of an "Asuan" line, shared with the calls queued to the screen.
     std::shared_ptr<ClienteOpc> opc_;
+    // Set by the screen's thread once it has told the controller that the station is ready: a
+    // controller holding the next box puts it on the tags then, so the cycle looks at once
+    // instead of at its next pace.
+    std::shared_ptr<std::atomic<bool>> prontoEscrito_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 // The steps the module gives every reading thread: the station's validation, box numbering,

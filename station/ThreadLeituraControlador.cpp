@@ -86,9 +86,11 @@ QString TThreadLeitura::GetValueAsuan() {
     }
     if (resultado.isEmpty()) {
         // Nothing came: give the controller time before the cycle looks again, unless a stop
-        // is asked for meanwhile.
-        tela_->campos.aguardar([](const CamposTroca::Valores&) { return false; },
-                               [this] { return paradaSolicitada(); }, kIntervaloLeituraOpc);
+        // is asked for meanwhile or the station has just told the controller it is ready.
+        tela_->campos.aguardar(
+            [](const CamposTroca::Valores&) { return false; },
+            [this] { return paradaSolicitada() || prontoEscrito_->exchange(false); },
+            kIntervaloLeituraOpc);
     }
     return resultado;
 }

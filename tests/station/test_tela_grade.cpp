@@ -67,6 +67,34 @@ TEST_F(GradeEstacao, TodasMostraAsLinhasDeTodasAsLinhasDoDia) {
     EXPECT_EQ(tela.modeloGrade->rowCount(), 0);
 }
 
+TEST_F(GradeEstacao, ODiaVaiDaMeiaNoiteAoUltimoSegundo) {
+    // The grid's day is a range of creation times: its first and last second are in it, the
+    // seconds on either side are not.
+    const QString instantes[] = {
+        QStringLiteral("trunc(sysdate) - 1/86400"), QStringLiteral("trunc(sysdate)"),
+        QStringLiteral("trunc(sysdate) + 1 - 1/86400"), QStringLiteral("trunc(sysdate) + 1")};
+    int id = 7001;
+    for (const QString& instante : instantes) {
+        executar(QStringLiteral("insert into korva_pcp.producao_automatica "
+                                "(id_producao_automatica, id_linha_producao, data_criacao, "
+                                "mensagem_erro, origem_automatica) values (%1, 5, %2, "
+                                "'LIMITE %1', 1)")
+                     .arg(id++)
+                     .arg(instante));
+    }
+    TF_ProducaoAutomatizada& tela = abrirTela();
+    ASSERT_TRUE(tela.selecionarLinha(0));
+    tela.btnatualizarClick();
+    QStringList limites;
+    for (int i = 0; i < tela.modeloGrade->rowCount(); ++i) {
+        const QString m = tela.modeloGrade->mensagem(i).asString();
+        if (m.startsWith(QStringLiteral("LIMITE"))) {
+            limites << m;
+        }
+    }
+    EXPECT_EQ(limites, (QStringList{QStringLiteral("LIMITE 7003"), QStringLiteral("LIMITE 7002")}));
+}
+
 TEST_F(GradeEstacao, ColunasMostramOsCamposNosFormatosDaGrade) {
     TF_ProducaoAutomatizada& tela = abrirTela();
     ASSERT_TRUE(tela.selecionarLinha(kLinhaAplipack));

@@ -1,0 +1,618 @@
+#include "host/LineCommand.h"
+#include "host/LineCommandParts.h"
+#include "host/ServerSession.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+#include "platform/system/Workstation.h"
+#include "server/DemoPlant.h"
+#include "server/ErpServer.h"
+#include "server/SqlExec.h"
+#include "sim/ConveyorSimulator.h"
+#include "sim/LineFeeder.h"
+#include "sim/PackerSimulator.h"
+#include "sim/PlcSimulator.h"
+#include "sim/PrinterSimulator.h"
+#include "sim/Simulators.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QWidget>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <memory>
+#include <optional>
+
+namespace host {
+
+namespace {
+
+using platform::db::Value;
+using Clock = std::chrono::steady_clock;
+using R = platform::Result<LineRunSummary>;
+
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+quint16 freePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// The number of a stored outcome message: 0 for a booked box, the digits of "ERROR_NNNN",
+// -1 for anything else.
+int outcomeNumber(const QString& message, bool booked) {
+    if (booked) {
+        return 0;
+    }
+    static const QRegularExpression code(QStringLiteral("^\\s*ERROR_(\\d{4})"));
+    const auto match = code.match(message);
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+QString codeOf(const QString& message) {
+    static const QRegularExpression code(QStringLiteral("^\\s*(ERROR_\\w+)"));
+    const auto match = code.match(message);
+    return match.hasMatch() ? match.captured(1) : message.left(40);
+}
+
+// Answers the station sent the conveyor controller: each starts with "200: " or "400: ", and
+// two that came close together may share one piece of what was received.
+QStringList splitAnswers(const QByteArray& received) {
+    const QString text = QString::fromLatin1(received);
+    static const QRegularExpression start(QStringLiteral("(200|400): "));
+    QStringList answers;
+    qsizetype from = -1;
+    for (auto it = start.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        if (from >= 0) {
+            answers << text.mid(from, m.capturedStart() - from);
+        }
+        from = m.capturedStart();
+    }
+    if (from >= 0) {
+        answers << text.mid(from);
+    }
+    return answers;
+}
+
+// Settings changed for the run and put back at its end.
+class Restorer {
+public:
+    explicit Restorer(const server::SqlExec& sql) : sql_(sql) {}
+    ~Restorer() {
+        for (auto it = undo_.rbegin(); it != undo_.rend(); ++it) {
+            try {
+                sql_.execute(it->first, it->second);
+            } catch (const platform::db::DbError&) {
+                // The run's own failure is the one reported; the folder keeps the run's value.
+            }
+        }
+    }
+    void set(const QString& table, const QString& column, const Value& value, const QString& where,
+             const server::Row& key) {
+        server::Row params = key;
+        const Value old = sql_.scalar(
+            QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(column, table, where), key);
+        server::Row update{value};
+        update.insert(update.end(), key.begin(), key.end());
+        sql_.execute(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3").arg(table, column, where),
+                     update);
+        server::Row back{old};
+        back.insert(back.end(), key.begin(), key.end());
+        undo_.emplace_back(
+            QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3").arg(table, column, where), back);
+    }
+
+private:
+    const server::SqlExec& sql_;
+    std::vector<std::pair<QString, server::Row>> undo_;
+};
+
+struct Station {
+    double parameterId = 0;
+    QString printerPort;
+    QString scalePort;
+    QString scaleKind;
+    QString readerPort;
+    QString readerStart;
+    QString readerStop;
+    line::ScaleLayout layout;
+    sim::PlcOptions plc;
+};
+
+Station readStation(const server::SqlExec& sql, const QString& station) {
+    const auto rows = sql.query(
+        QStringLiteral(
+            "SELECT ID_PARAMETRO_BALANCA, PORTA_IMPRESSORA_1, PORTA_LEITOR, STRING_INICIO_LEITOR,"
+            " STRING_FIM_LEITOR, POSICOES_ESTAB, POSICOES_PESO, TAMANHO_STRING, NUMERO_DECIMAIS,"
+            " INICIO_STRING, FIM_STRING, CARACTER_ESTAB, PLC_TAG_IDENTIFICADOR,"
+            " PLC_TAG_READ_ITEM1, PLC_TAG_WRITE_ITEM1 FROM KORVA_PCP.PARAMETRO_BALANCA"
+            " WHERE ESTACAO = ? ORDER BY ID_PARAMETRO_BALANCA"),
+        {Value::fromString(station)});
+    if (rows.empty()) {
+        throw platform::db::DbError(
+            QStringLiteral("the station %1 has no peripheral parameters").arg(station));
+    }
+    const auto& r = rows.front();
+    Station s;
+    s.parameterId = r[0].asFloat();
+    s.printerPort = r[1].asString().trimmed();
+    s.readerPort = r[2].asString().trimmed();
+    s.readerStart = r[3].asString();
+    s.readerStop = r[4].asString();
+    s.layout.stablePosition = static_cast<int>(r[5].asInteger());
+    s.layout.weightPosition = static_cast<int>(r[6].asInteger());
+    s.layout.weightWidth = static_cast<int>(r[7].asInteger());
+    s.layout.decimals = static_cast<int>(r[8].asInteger());
+    s.layout.startCode = static_cast<int>(r[9].asInteger());
+    s.layout.endCode = static_cast<int>(r[10].asInteger());
+    if (!r[11].asString().isEmpty()) {
+        s.layout.stableChar = r[11].asString().at(0);
+    }
+    if (!r[12].asString().isEmpty()) {
+        s.plc.identifierTag = r[12].asString();
+    }
+    if (!r[13].asString().isEmpty()) {
+        s.plc.readTag = r[13].asString();
+    }
+    if (!r[14].asString().isEmpty()) {
+        s.plc.writeTag = r[14].asString();
+    }
+    const auto scale =
+        sql.query(QStringLiteral("SELECT COMUNICACAO, PORTA FROM KORVA_PCP.PARAMETRO_BALANCA_ITEM "
+                                 "WHERE ID_PARAMETRO_BALANCA = ? ORDER BY PADRAO DESC"),
+                  {Value::fromFloat(s.parameterId)});
+    if (!scale.empty()) {
+        s.scaleKind = scale.front()[0].asString();
+        s.scalePort = scale.front()[1].asString().trimmed();
+    }
+    return s;
+}
+
+// The simulators of the run, all in this process.
+struct Simulators {
+    std::unique_ptr<sim::PrinterSimulator> printer;
+    std::unique_ptr<sim::PlcSimulator> plc;
+    std::unique_ptr<sim::PackerSimulator> packer;
+    std::unique_ptr<sim::ConveyorSimulator> conveyor;
+    std::unique_ptr<sim::SerialReaderSimulator> reader;
+    std::unique_ptr<line::ParameterScale> scale;
+    quint16 conveyorPort = 0;
+
+    sim::LineSimulators view() {
+        sim::LineSimulators v;
+        v.plc = plc.get();
+        v.packer = packer.get();
+        v.conveyor = conveyor.get();
+        v.reader = reader.get();
+        if (scale) {
+            line::ParameterScale* s = scale.get();
+            v.scaleWeight = [s](double kg) { return s->setWeight(kg); };
+        }
+        return v;
+    }
+};
+
+QWidget* findScreen() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == QStringLiteral("F_ProducaoAutomatizada")) {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
+void pressF10(QWidget& screen) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier);
+    QApplication::sendEvent(&screen, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_F10, Qt::NoModifier);
+    QApplication::sendEvent(&screen, &release);
+}
+
+QString statusOf(QWidget& screen) {
+    auto* status = screen.findChild<QLineEdit*>(QStringLiteral("edtprogresso"));
+    return status != nullptr ? status->text() : QString();
+}
+
+double maxOutcomeId(const server::SqlExec& sql) {
+    return sql
+        .scalar(QStringLiteral("SELECT coalesce(max(ID_PRODUCAO_AUTOMATICA), 0) FROM "
+                               "KORVA_PCP.PRODUCAO_AUTOMATICA"))
+        .asFloat();
+}
+
+struct Outcome {
+    double id = 0;
+    QString message;
+    bool booked = false;
+    QString reading;
+};
+
+std::vector<Outcome> outcomesAfter(const server::SqlExec& sql, double id) {
+    std::vector<Outcome> found;
+    for (const auto& r :
+         sql.query(QStringLiteral("SELECT ID_PRODUCAO_AUTOMATICA, MENSAGEM_ERRO, ID_LOTE_ENTRADA, "
+                                  "STRING_PLC FROM KORVA_PCP.PRODUCAO_AUTOMATICA WHERE "
+                                  "ID_PRODUCAO_AUTOMATICA > ? ORDER BY ID_PRODUCAO_AUTOMATICA"),
+                   {Value::fromFloat(id)})) {
+        found.push_back({r[0].asFloat(), r[1].asString(), !r[2].isNull(), r[3].asString()});
+    }
+    return found;
+}
+
+}  // namespace
+
+platform::Result<LineRunSummary> runLine(const LineRunOptions& o, QTextStream& log,
+                                         const LineRunHooks& hooks) {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+        return R::failure(QStringLiteral("the line runner needs a screen application"));
+    }
+    const QString station =
+        (o.station.isEmpty() ? platform::system::workstationName() : o.station).trimmed().toUpper();
+    // The module finds its station by the remote-desktop client's name.
+    qputenv("ClientName", station.toUtf8());
+    if (o.labelPauseMs >= 0) {
+        qputenv("KORVA_LABEL_PAUSE_MS", QByteArray::number(o.labelPauseMs));
+    }
+    const QString user = QString::fromLatin1(server::kDemoOperator);
+    server::ErpServerOptions serverOptions = host::serverOptions(o.folder, user);
+    serverOptions.create = true;
+    auto opened = server::ErpServer::open(serverOptions);
+    if (!opened) {
+        return R::failure(opened.error());
+    }
+    std::unique_ptr<server::ErpServer> erp = std::move(opened).value();
+    const server::SqlExec sql(erp->handle());
+
+    LineRunSummary summary;
+    summary.line = o.line;
+    Simulators sims;
+    line::StationModule module;
+    QPointer<QWidget> screen;
+    // A run that ends early still closes the station before its module goes.
+    struct CloseScreen {
+        QPointer<QWidget>& screen;
+        ~CloseScreen() {
+            if (!screen.isNull()) {
+                delete screen.data();
+            }
+        }
+    } closeScreen{screen};
+    std::unique_ptr<sim::BoxStream> stream;
+    try {
+        server::seedDemoPlant(erp->connection(), station);
+        Restorer restore(sql);
+        const auto lineRows = sql.query(
+            QStringLiteral("SELECT DESCRICAO, FORNECEDOR_ESTEIRA_AUTOMAT, PORT_AUTOMATIZACAO, "
+                           "TIMEOUT_PESAGEM, CODIGO_EMPRESA FROM KORVA_PCP.LINHA_PRODUCAO "
+                           "WHERE ID_LINHA_PRODUCAO = ?"),
+            {Value::fromFloat(o.line)});
+        if (lineRows.empty()) {
+            return R::failure(QStringLiteral("line %1 does not exist").arg(o.line));
+        }
+        summary.description = lineRows[0][0].asString();
+        const QString company = QString::number(lineRows[0][4].asInteger());
+        const server::Row lineKey{Value::fromFloat(o.line)};
+        const QString byLine = QStringLiteral("ID_LINHA_PRODUCAO = ?");
+        if (o.weighingMs >= 0) {
+            restore.set(QStringLiteral("KORVA_PCP.LINHA_PRODUCAO"),
+                        QStringLiteral("TIMEOUT_PESAGEM"), Value::fromFloat(o.weighingMs), byLine,
+                        lineKey);
+        }
+        summary.weighingMs =
+            o.weighingMs >= 0 ? o.weighingMs : static_cast<int>(lineRows[0][3].asInteger());
+        summary.labelPauseMs = o.labelPauseMs >= 0 ? o.labelPauseMs : 800;
+
+        auto streamOpened = sim::BoxStream::open(o.folder, o.line, o.stream);
+        if (!streamOpened) {
+            return R::failure(streamOpened.error());
+        }
+        stream = std::move(streamOpened).value();
+        summary.kind = stream->kind();
+        const Station params = readStation(sql, station);
+        const server::Row stationKey{Value::fromFloat(params.parameterId)};
+        const QString byStation = QStringLiteral("ID_PARAMETRO_BALANCA = ?");
+
+        // The printer: the station's raw TCP port, or one chosen for the run.
+        static const QRegularExpression socketPort(
+            QStringLiteral("^socket://127\\.0\\.0\\.1:(\\d+)"));
+        const auto stationPrinter = socketPort.match(params.printerPort);
+        int printerPort = o.printerPort;
+        if (printerPort < 0) {
+            printerPort = stationPrinter.hasMatch() ? stationPrinter.captured(1).toInt() : 0;
+        }
+        sim::PrinterOptions printerOptions;
+        printerOptions.folder = o.labelsFolder;
+        auto printer =
+            sim::PrinterSimulator::start(printerOptions, static_cast<quint16>(printerPort));
+        if (!printer) {
+            return R::failure(QStringLiteral("printer simulator: ") + printer.error());
+        }
+        sims.printer = std::move(printer).value();
+        if (!stationPrinter.hasMatch() ||
+            stationPrinter.captured(1).toInt() != sims.printer->port()) {
+            restore.set(QStringLiteral("KORVA_PCP.PARAMETRO_BALANCA"),
+                        QStringLiteral("PORTA_IMPRESSORA_1"),
+                        Value::fromString(
+                            QStringLiteral("socket://127.0.0.1:%1").arg(sims.printer->port())),
+                        byStation, stationKey);
+        }
+        log << "printer simulator on 127.0.0.1:" << sims.printer->port() << '\n';
+
+        // The line's own controller or reader and scale.
+        const int linePort = static_cast<int>(lineRows[0][2].asInteger());
+        switch (stream->kind()) {
+            case sim::LineKind::Plc: {
+                auto plc = sim::PlcSimulator::start(params.plc, 0);
+                if (!plc) {
+                    return R::failure(QStringLiteral("PLC simulator: ") + plc.error());
+                }
+                sims.plc = std::move(plc).value();
+                // A registered tag server without an address reaches this endpoint.
+                qputenv("KORVA_OPC_ENDPOINT",
+                        QStringLiteral("127.0.0.1:%1").arg(sims.plc->port()).toLatin1());
+                log << "PLC simulator on 127.0.0.1:" << sims.plc->port() << '\n';
+                break;
+            }
+            case sim::LineKind::Packer: {
+                sim::PackerOptions packerOptions;
+                packerOptions.gapMs = 0;  // boxes come one at a time anyway
+                auto packer = sim::PackerSimulator::start(
+                    packerOptions, o.freePorts ? 0 : static_cast<quint16>(linePort));
+                if (!packer) {
+                    return R::failure(QStringLiteral("packer simulator: ") + packer.error());
+                }
+                sims.packer = std::move(packer).value();
+                if (sims.packer->port() != linePort) {
+                    restore.set(QStringLiteral("KORVA_PCP.LINHA_PRODUCAO"),
+                                QStringLiteral("PORT_AUTOMATIZACAO"),
+                                Value::fromFloat(sims.packer->port()), byLine, lineKey);
+                }
+                log << "packer simulator on 127.0.0.1:" << sims.packer->port() << '\n';
+                break;
+            }
+            case sim::LineKind::Conveyor:
+                sims.conveyorPort = o.freePorts ? freePort() : static_cast<quint16>(linePort);
+                if (sims.conveyorPort != linePort) {
+                    restore.set(QStringLiteral("KORVA_PCP.LINHA_PRODUCAO"),
+                                QStringLiteral("PORT_AUTOMATIZACAO"),
+                                Value::fromFloat(sims.conveyorPort), byLine, lineKey);
+                }
+                break;
+            case sim::LineKind::Serial: {
+                if (params.scaleKind == QStringLiteral("I")) {
+                    return R::failure(QStringLiteral(
+                        "the station's default scale is a network scale; the runner drives "
+                        "serial scales"));
+                }
+                sim::ReaderOptions readerOptions;
+                readerOptions.startText = params.readerStart;
+                readerOptions.stopText = params.readerStop;
+                auto reader = sim::SerialReaderSimulator::create(readerOptions);
+                if (!reader) {
+                    return R::failure(QStringLiteral("reader simulator: ") + reader.error());
+                }
+                sims.reader = std::move(reader).value();
+                auto scale = line::ParameterScale::open(params.layout);
+                if (!scale) {
+                    return R::failure(QStringLiteral("scale simulator: ") + scale.error());
+                }
+                sims.scale = std::move(scale).value();
+                qputenv(QStringLiteral("KORVA_SERIAL_%1").arg(params.readerPort).toLatin1(),
+                        sims.reader->devicePath().toLocal8Bit());
+                qputenv(QStringLiteral("KORVA_SERIAL_%1").arg(params.scalePort).toLatin1(),
+                        sims.scale->devicePath().toLocal8Bit());
+                log << "reader " << params.readerPort << " = " << sims.reader->devicePath()
+                    << ", scale " << params.scalePort << " = " << sims.scale->devicePath() << '\n';
+                break;
+            }
+        }
+
+        // The station, as the ERP opens it.
+        {
+            platform::db::Connection connection(QStringLiteral("ERP_LINE_RUNNER"));
+            connection.attach(erp->handle());
+            line::handOver(connection, o.folder, user, company);
+            connection.detach();
+        }
+        const QString modulePath = o.module.isEmpty() ? line::defaultModulePath() : o.module;
+        if (auto loaded = module.load(modulePath); !loaded) {
+            return R::failure(QStringLiteral("cannot load the station module: ") + loaded.error());
+        }
+        line::DialogCloser dialogs;
+        module.open(erp->handle());
+        screen = findScreen();
+        if (screen.isNull()) {
+            return R::failure(QStringLiteral("the station screen did not open"));
+        }
+        auto* lines = screen->findChild<QComboBox*>(QStringLiteral("DBLookupComboBox1"));
+        const int index = lines != nullptr ? lines->findData(static_cast<double>(o.line)) : -1;
+        if (index < 0) {
+            return R::failure(
+                QStringLiteral("the station does not list line %1 for its operator").arg(o.line));
+        }
+        lines->setCurrentIndex(index);
+        line::waitFor([] { return false; }, 50);
+        pressF10(*screen);
+        if (!line::waitFor(
+                [&] {
+                    return !screen.isNull() &&
+                           statusOf(*screen).startsWith(QStringLiteral("ERP Disponível"));
+                },
+                10000)) {
+            return R::failure(QStringLiteral("the station did not start: ") +
+                              (screen.isNull() ? QString() : statusOf(*screen)) +
+                              QStringLiteral(" ") + dialogs.texts().join(QStringLiteral(" | ")));
+        }
+        if (stream->kind() == sim::LineKind::Conveyor) {
+            for (int attempt = 0; attempt < 50 && !sims.conveyor; ++attempt) {
+                auto conveyor = sim::ConveyorSimulator::connect(QStringLiteral("127.0.0.1"),
+                                                                sims.conveyorPort, 1000);
+                if (conveyor) {
+                    sims.conveyor = std::move(conveyor).value();
+                } else {
+                    line::waitFor([] { return false; }, 100);
+                }
+            }
+            if (!sims.conveyor) {
+                return R::failure(QStringLiteral("the conveyor controller could not connect to "
+                                                 "the station on port %1")
+                                      .arg(sims.conveyorPort));
+            }
+        }
+        if (stream->kind() == sim::LineKind::Packer &&
+            !line::waitFor([&] { return sims.packer->clientCount() > 0; }, 10000)) {
+            return R::failure(QStringLiteral("the station did not connect to the packer"));
+        }
+        log << "station started on line " << o.line << " (" << summary.description << ")\n";
+        log.flush();
+
+        if (o.idleMs > 0) {
+            line::waitFor([] { return false; }, 200);
+            const double cpu0 = cpuSeconds();
+            const Clock::time_point wall0 = Clock::now();
+            line::waitFor([] { return false; }, o.idleMs, 50);
+            summary.idleCpuShare = (cpuSeconds() - cpu0) / (msSince(wall0) / 1000.0);
+        }
+
+        // The stream: each box put on the line as soon as the previous one's outcome is in.
+        const sim::LineSimulators view = sims.view();
+        double lastId = maxOutcomeId(sql);
+        int labelsBefore = 0;  // labels the previous box caused (their pause falls in this box)
+        Clock::time_point previous = Clock::now();  // the previous box's outcome
+        for (int n = 0; n < o.boxes; ++n) {
+            auto drawn = stream->next();
+            if (!drawn) {
+                return R::failure(QStringLiteral("box stream: ") + drawn.error());
+            }
+            BoxResult result;
+            result.box = drawn.value();
+            const Clock::time_point fed = Clock::now();
+            if (auto put = sim::feedBox(stream->kind(), result.box, view); !put) {
+                return R::failure(QStringLiteral("feeding box %1: ").arg(n + 1) + put.error());
+            }
+            std::vector<Outcome> rows;
+            const bool came = line::waitFor(
+                [&] {
+                    rows = outcomesAfter(sql, lastId);
+                    return !rows.empty();
+                },
+                o.boxTimeoutMs);
+            const Clock::time_point done = Clock::now();
+            // The calls the cycle queued before writing the row run before the next box comes:
+            // a serial line empties its reader's buffers then, and would drop a packet that
+            // arrived earlier.
+            QCoreApplication::sendPostedEvents();
+            if (came) {
+                lastId = rows.back().id;
+                result.message = rows.front().message;
+                result.errorNumber = outcomeNumber(result.message, rows.front().booked);
+                for (const Outcome& row : rows) {
+                    if (row.booked) {
+                        ++summary.booked;
+                    } else {
+                        ++summary.rejected[codeOf(row.message)];
+                    }
+                }
+            } else {
+                result.message = QStringLiteral("no outcome within %1 ms").arg(o.boxTimeoutMs);
+            }
+            result.asExpected = came && result.box.accepts(result.errorNumber);
+            if (!result.asExpected) {
+                ++summary.unexpected;
+                log << "box " << result.box.describe() << ": " << result.message;
+                for (const Outcome& row : rows) {
+                    log << " [row " << row.id << " reading " << row.reading << "]";
+                }
+                log << '\n';
+                log.flush();
+            }
+            // The time from the box on the line to its outcome. The previous box's label pause
+            // may still run when this box arrives: what of it was left is imposed on this box.
+            result.wallMs = std::chrono::duration<double, std::milli>(done - fed).count();
+            const double sincePrevious =
+                std::chrono::duration<double, std::milli>(fed - previous).count();
+            double imposed = std::max(0.0, labelsBefore * summary.labelPauseMs - sincePrevious);
+            // A serial line weighs every box whose pre-label it finds, for the whole window.
+            const bool weighed = stream->kind() == sim::LineKind::Serial &&
+                                 result.box.kind != sim::BoxKind::UnknownPreLabel;
+            if (weighed) {
+                imposed += summary.weighingMs;
+            }
+            result.overheadMs = result.wallMs - imposed;
+            const bool labelled =
+                result.errorNumber == 0 || (result.errorNumber > 0 && stream->printsErrorLabels());
+            labelsBefore = labelled ? 1 : 0;
+            summary.expectedLabels += labelled ? 1 : 0;
+            previous = done;
+            summary.boxes.push_back(result);
+            if (hooks.afterBox) {
+                hooks.afterBox(summary.boxes.back());
+            }
+            if (!came) {
+                break;
+            }
+        }
+
+        // The last labels and answers, then the station at rest.
+        line::waitFor([&] { return sims.printer->jobs().size() >= summary.expectedLabels; }, 5000,
+                      10);
+        if (sims.conveyor) {
+            line::waitFor(
+                [&] {
+                    return splitAnswers(sims.conveyor->received()).size() >=
+                           static_cast<qsizetype>(summary.boxes.size());
+                },
+                5000, 10);
+        }
+        line::waitFor(
+            [&] { return statusOf(*screen).startsWith(QStringLiteral("ERP Disponível")); }, 5000);
+        line::waitFor([] { return false; }, 100);
+        if (hooks.afterStream) {
+            hooks.afterStream(*screen);
+        }
+        pressF10(*screen);
+        const bool stopped = line::waitFor(
+            [&] { return !screen.isNull() && statusOf(*screen) == QStringLiteral("Parado"); },
+            10000);
+        summary.labels = static_cast<int>(sims.printer->jobs().size());
+        if (sims.conveyor) {
+            summary.answers = splitAnswers(sims.conveyor->received());
+        }
+        if (sims.plc) {
+            for (const sim::PlcEvent& e : sims.plc->events()) {
+                summary.handshake << e.describe();
+            }
+        }
+        if (!screen.isNull()) {
+            screen->close();
+            line::waitFor([] { return false; }, 50);
+            delete screen.data();
+        }
+        module.exit();
+        summary.dialogs = dialogs.texts();
+        if (!stopped) {
+            return R::failure(QStringLiteral("the station did not stop"));
+        }
+    } catch (const std::exception& e) {
+        return R::failure(QString::fromUtf8(e.what()));
+    }
+    return summary;
+}
+
+}  // namespace host
