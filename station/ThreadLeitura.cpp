@@ -391,14 +391,20 @@ void TThreadLeitura::Sincronizar() {
     }
     QPointer<TF_ProducaoAutomatizada> tela = tela_;
     std::shared_ptr<ClienteOpc> opc = vEsteira_ == kAsuan ? opc_ : nullptr;
+    std::shared_ptr<std::atomic<bool>> pendente = identificadorPendente_;
+    if (opc) {
+        pendente->store(true);
+    }
     QMetaObject::invokeMethod(
         tela_,
-        [tela, texto, opc] {
+        [tela, texto, opc, pendente] {
             platform::system::atBoundary([&] {
                 tela->mostrarStatus(texto);
                 if (opc) {
                     opc->EscreveTagOPC(ClienteOpc::kSlotEscrita, QStringLiteral("0"));
                     opc->EscreveTagOPC(ClienteOpc::kSlotIdentificador, QStringLiteral("0"));
+                    pendente->store(false);
+                    tela->campos.despertar();
                 }
             });
         },

@@ -186,6 +186,11 @@ private:
     // controller holding the next box puts it on the tags then, so the cycle looks at once
     // instead of at its next pace.
     std::shared_ptr<std::atomic<bool>> prontoEscrito_ = std::make_shared<std::atomic<bool>>(false);
+    // Set while the reset of the identifier tag after a reading waits for the screen's thread:
+    // until then the tags still show the box just read, and a reading taken meanwhile could mix
+    // it with the next box the controller puts there once the reset arrives.
+    std::shared_ptr<std::atomic<bool>> identificadorPendente_ =
+        std::make_shared<std::atomic<bool>>(false);
 };
 
 // The steps the module gives every reading thread: the station's validation, box numbering,

@@ -55,6 +55,15 @@ QString TThreadLeitura::GetValueAsuan() {
                                [this] { return paradaSolicitada(); }, kIntervaloLeituraOpc);
         return resultado;
     }
+    if (identificadorPendente_->load()) {
+        // The previous box is still on the tags until the screen's thread resets the
+        // identifier; nothing is read before that.
+        tela_->campos.aguardar(
+            [](const CamposTroca::Valores&) { return false; },
+            [this] { return paradaSolicitada() || !identificadorPendente_->load(); },
+            kIntervaloLeituraOpc);
+        return resultado;
+    }
     const std::optional<QString> identificador = opc_->LerTagOPC(ClienteOpc::kSlotIdentificador);
     QString falha;
     if (!identificador) {
