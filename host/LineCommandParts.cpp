@@ -57,32 +57,6 @@ QString defaultModulePath() {
         .filePath(QStringLiteral("../lib/libproducaoautomatizada.so"));
 }
 
-void handOver(platform::db::Connection& connection, const QString& folder, const QString& user,
-              const QString& company) {
-    // The connection password is not among the rows: the module reads it from its settings.
-    const std::pair<QString, QString> rows[] = {
-        {QStringLiteral("SERVER NAME"), folder},
-        {QStringLiteral("USER NAME"), user},
-        {QStringLiteral("NET PROTOCOL"), QStringLiteral("TNS")},
-        {QStringLiteral("OPEN MODE"), QStringLiteral("READ/WRITE")},
-        {QStringLiteral("DEFAULT COMPANY"), company},
-        {QStringLiteral("LANGUAGE"), QStringLiteral("1")},
-    };
-    platform::db::Query clear(connection);
-    clear.setSql(QStringLiteral("delete korva.korva_session where name like '*BDE*%'"));
-    clear.execute();
-    int order = 1;
-    for (const auto& [key, value] : rows) {
-        platform::db::Query q(connection);
-        q.setSql(QStringLiteral(
-            "insert into korva.korva_session (name, c_value, n_value) values (:name, :value, :n)"));
-        q.setString(QStringLiteral("name"), QStringLiteral("*BDE*") + key);
-        q.setString(QStringLiteral("value"), value);
-        q.setFloat(QStringLiteral("n"), order++);
-        q.execute();
-    }
-}
-
 QByteArray scaleFrame(const ScaleLayout& layout, double kilograms) {
     const auto units =
         static_cast<qint64>(std::llround(kilograms * std::pow(10.0, layout.decimals)));

@@ -45,10 +45,6 @@ private:
 // The module beside the program: ../lib/libproducaoautomatizada.so.
 QString defaultModulePath();
 
-// The rows through which the ERP hands its connection parameters to the module.
-void handOver(platform::db::Connection& connection, const QString& folder, const QString& user,
-              const QString& company);
-
 // The layout of a scale frame, from the station's scale parameters (positions from 1).
 struct ScaleLayout {
     int weightPosition = 1;

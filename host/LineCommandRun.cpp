@@ -1,3 +1,4 @@
+#include "host/HandOver.h"
 #include "host/LineCommand.h"
 #include "host/LineCommandParts.h"
 #include "host/ServerSession.h"
@@ -427,7 +428,7 @@ platform::Result<LineRunSummary> runLine(const LineRunOptions& o, QTextStream& l
         {
             platform::db::Connection connection(QStringLiteral("ERP_LINE_RUNNER"));
             connection.attach(erp->handle());
-            line::handOver(connection, o.folder, user, company);
+            handOver(connection, o.folder, user, company, QStringLiteral("1"));
             connection.detach();
         }
         const QString modulePath = o.module.isEmpty() ? line::defaultModulePath() : o.module;

@@ -1,4 +1,5 @@
 #include "host/Arguments.h"
+#include "host/HandOver.h"
 #include "host/HostCommands.h"
 #include "host/ServerSession.h"
 
@@ -132,33 +133,6 @@ private:
     void* library_ = nullptr;
 };
 
-// The rows through which the ERP hands its connection parameters to the module. The
-// connection password is not among them: the module reads it from its own settings, so it is
-// never written into a table.
-void handOver(platform::db::Connection& connection, const RunOptions& o, const QString& user) {
-    const std::pair<QString, QString> rows[] = {
-        {QStringLiteral("SERVER NAME"), o.folder},
-        {QStringLiteral("USER NAME"), user},
-        {QStringLiteral("NET PROTOCOL"), QStringLiteral("TNS")},
-        {QStringLiteral("OPEN MODE"), QStringLiteral("READ/WRITE")},
-        {QStringLiteral("DEFAULT COMPANY"), o.company},
-        {QStringLiteral("LANGUAGE"), o.language},
-    };
-    platform::db::Query clear(connection);
-    clear.setSql(QStringLiteral("delete korva.korva_session where name like '*BDE*%'"));
-    clear.execute();
-    int order = 1;
-    for (const auto& [key, value] : rows) {
-        platform::db::Query q(connection);
-        q.setSql(QStringLiteral(
-            "insert into korva.korva_session (name, c_value, n_value) values (:name, :value, :n)"));
-        q.setString(QStringLiteral("name"), QStringLiteral("*BDE*") + key);
-        q.setString(QStringLiteral("value"), value);
-        q.setFloat(QStringLiteral("n"), order++);
-        q.execute();
-    }
-}
-
 }  // namespace
 
 std::optional<int> checkRunArguments(const QStringList& args, QTextStream& out, QTextStream& err) {
@@ -224,7 +198,7 @@ int runRunCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
             err.flush();
             return 1;
         }
-        handOver(connection, o, user);
+        handOver(connection, o.folder, user, o.company, o.language);
         connection.detach();
 
         const QString path = o.module.isEmpty() ? defaultModulePath() : o.module;
