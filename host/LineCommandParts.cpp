@@ -18,45 +18,6 @@
 
 namespace host::line {
 
-StationModule::~StationModule() {
-    exit();
-    if (library_ != nullptr) {
-        dlclose(library_);
-    }
-}
-
-platform::Result<bool> StationModule::load(const QString& path) {
-    library_ = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (library_ == nullptr) {
-        return platform::Result<bool>::failure(QString::fromLocal8Bit(dlerror()));
-    }
-    dbSync_ = reinterpret_cast<void (*)(void*, void*, void*)>(dlsym(library_, "DBSync"));
-    abrir_ = reinterpret_cast<void (*)(void*, bool)>(dlsym(library_, "Ex_F_ProducaoAutomatizada"));
-    libExit_ = reinterpret_cast<void (*)()>(dlsym(library_, "LibExit"));
-    if (dbSync_ == nullptr || abrir_ == nullptr || libExit_ == nullptr) {
-        return platform::Result<bool>::failure(
-            QStringLiteral("%1 lacks the station exports").arg(path));
-    }
-    return true;
-}
-
-void StationModule::open(void* databaseHandle) {
-    dbSync_(nullptr, databaseHandle, nullptr);
-    abrir_(nullptr, false);
-}
-
-void StationModule::exit() {
-    if (libExit_ != nullptr && !exited_) {
-        exited_ = true;
-        libExit_();
-    }
-}
-
-QString defaultModulePath() {
-    return QDir(QCoreApplication::applicationDirPath())
-        .filePath(QStringLiteral("../lib/libproducaoautomatizada.so"));
-}
-
 QByteArray scaleFrame(const ScaleLayout& layout, double kilograms) {
     const auto units =
         static_cast<qint64>(std::llround(kilograms * std::pow(10.0, layout.decimals)));

@@ -21,30 +21,6 @@ class Connection;
 
 namespace host::line {
 
-// The module, loaded at run time with its three exports; unloaded when this goes away.
-class StationModule {
-public:
-    StationModule() = default;
-    ~StationModule();
-    StationModule(const StationModule&) = delete;
-    StationModule& operator=(const StationModule&) = delete;
-
-    platform::Result<bool> load(const QString& path);
-    // DBSync with the server's handle, then the station opened without blocking.
-    void open(void* databaseHandle);
-    void exit();
-
-private:
-    void* library_ = nullptr;
-    void (*dbSync_)(void*, void*, void*) = nullptr;
-    void (*abrir_)(void*, bool) = nullptr;
-    void (*libExit_)() = nullptr;
-    bool exited_ = false;
-};
-
-// The module beside the program: ../lib/libproducaoautomatizada.so.
-QString defaultModulePath();
-
 // The layout of a scale frame, from the station's scale parameters (positions from 1).
 struct ScaleLayout {
     int weightPosition = 1;

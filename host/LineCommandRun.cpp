@@ -2,6 +2,7 @@
 #include "host/LineCommand.h"
 #include "host/LineCommandParts.h"
 #include "host/ServerSession.h"
+#include "host/StationModule.h"
 
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
@@ -283,7 +284,7 @@ platform::Result<LineRunSummary> runLine(const LineRunOptions& o, QTextStream& l
     LineRunSummary summary;
     summary.line = o.line;
     Simulators sims;
-    line::StationModule module;
+    StationModule module;
     QPointer<QWidget> screen;
     // A run that ends early still closes the station before its module goes.
     struct CloseScreen {
@@ -431,12 +432,12 @@ platform::Result<LineRunSummary> runLine(const LineRunOptions& o, QTextStream& l
             handOver(connection, o.folder, user, company, QStringLiteral("1"));
             connection.detach();
         }
-        const QString modulePath = o.module.isEmpty() ? line::defaultModulePath() : o.module;
+        const QString modulePath = o.module.isEmpty() ? defaultModulePath() : o.module;
         if (auto loaded = module.load(modulePath); !loaded) {
             return R::failure(QStringLiteral("cannot load the station module: ") + loaded.error());
         }
         line::DialogCloser dialogs;
-        module.open(erp->handle());
+        module.open(erp->handle(), false);
         screen = findScreen();
         if (screen.isNull()) {
             return R::failure(QStringLiteral("the station screen did not open"));

@@ -2,6 +2,7 @@
 #include "host/HandOver.h"
 #include "host/HostCommands.h"
 #include "host/ServerSession.h"
+#include "host/StationModule.h"
 
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -22,10 +23,6 @@ namespace host {
 
 namespace {
 
-using DBSyncFn = void (*)(void*, void*, void*);
-using AbrirFn = void (*)(void*, bool);
-using LibExitFn = void (*)();
-
 struct RunOptions {
     QString folder;
     QString user;
@@ -35,11 +32,6 @@ struct RunOptions {
     bool modal = true;
     QString module;
 };
-
-QString defaultModulePath() {
-    return QDir(QCoreApplication::applicationDirPath())
-        .filePath(QStringLiteral("../lib/libproducaoautomatizada.so"));
-}
 
 bool parseRun(const QStringList& args, RunOptions& o, QString& problem) {
     const Arguments p = parseArguments(
@@ -102,37 +94,6 @@ bool companyRegistered(platform::db::Connection& connection, const QString& comp
     return found;
 }
 
-// The module loaded at run time, as the ERP loads it; unloaded when this goes away.
-class Module {
-public:
-    ~Module() {
-        if (library_) {
-            dlclose(library_);
-        }
-    }
-    bool load(const QString& path, QString& problem) {
-        library_ = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-        if (!library_) {
-            problem = QString::fromLocal8Bit(dlerror());
-            return false;
-        }
-        dbSync = reinterpret_cast<DBSyncFn>(dlsym(library_, "DBSync"));
-        abrir = reinterpret_cast<AbrirFn>(dlsym(library_, "Ex_F_ProducaoAutomatizada"));
-        libExit = reinterpret_cast<LibExitFn>(dlsym(library_, "LibExit"));
-        if (!dbSync || !abrir || !libExit) {
-            problem = QStringLiteral("%1 lacks the station exports").arg(path);
-            return false;
-        }
-        return true;
-    }
-    DBSyncFn dbSync = nullptr;
-    AbrirFn abrir = nullptr;
-    LibExitFn libExit = nullptr;
-
-private:
-    void* library_ = nullptr;
-};
-
 }  // namespace
 
 std::optional<int> checkRunArguments(const QStringList& args, QTextStream& out, QTextStream& err) {
@@ -179,7 +140,7 @@ int runRunCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
         return 1;
     }
     std::unique_ptr<server::ErpServer> erp = std::move(opened).value();
-    Module module;
+    StationModule module;
     try {
         const server::DemoSeedResult seeded = server::seedDemoPlant(erp->connection(), station);
         out << "Pasta de dados do servidor ERP: " << QDir::toNativeSeparators(o.folder) << '\n';
@@ -202,17 +163,17 @@ int runRunCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
         connection.detach();
 
         const QString path = o.module.isEmpty() ? defaultModulePath() : o.module;
-        if (!module.load(path, problem)) {
-            err << "erp-host: cannot load the station module: " << problem << '\n';
+        const platform::Result<bool> loaded = module.load(path);
+        if (!loaded) {
+            err << "erp-host: cannot load the station module: " << loaded.error() << '\n';
             err.flush();
             return 1;
         }
-        module.dbSync(nullptr, erp->handle(), nullptr);
-        module.abrir(nullptr, o.modal);
+        module.open(erp->handle(), o.modal);
         if (!o.modal) {
             QApplication::exec();
         }
-        module.libExit();
+        module.exit();
     } catch (const std::exception& e) {
         err << QString::fromUtf8(e.what()) << '\n';
         err.flush();
