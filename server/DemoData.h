@@ -41,4 +41,8 @@ inline constexpr int kLayoutErroZpl = 2;
 inline constexpr int kLayoutExportacao = 3;
 void seedLayouts(const SqlExec& sql);
 
+// Adds the peripheral parameters of one work station (scales, reader, printer, controller
+// tags); the caller adds them once per station.
+void seedStation(const SqlExec& sql, const QString& station);
+
 }  // namespace server::demo
