@@ -15,9 +15,11 @@
 #include "server/SqlExec.h"
 #include "server/StorageMaintenance.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -290,7 +292,35 @@ double residentMb() {
                              : 0;
 }
 
-// Resident memory after 100 boxes and after 10,000 on one line.
+// The text the station's grid holds: the day's rows, which the operator sees by design and
+// which therefore grow with every box of the day.
+struct GridHolding {
+    int rows = 0;
+    double textMb = 0;
+};
+
+GridHolding gridHolding(QWidget& screen) {
+    GridHolding h;
+    const auto* view = screen.findChild<QTableView*>();
+    const QAbstractItemModel* model = view ? view->model() : nullptr;
+    if (model == nullptr) {
+        return h;
+    }
+    h.rows = model->rowCount();
+    qint64 chars = 0;
+    for (int r = 0; r < h.rows; ++r) {
+        for (int c = 0; c < model->columnCount(); ++c) {
+            chars += model->index(r, c).data().toString().size();
+        }
+    }
+    h.textMb = static_cast<double>(chars) * 2.0 / (1024.0 * 1024.0);
+    return h;
+}
+
+// Resident memory after 100 boxes and after 10,000 on one line. The printer simulator only
+// counts its jobs in a run; what still grows by design is reported beside the figure: the day's
+// rows in the station's grid, the PLC simulator's record of the handshake and the runner's
+// result of each box.
 void BM_Memoria(benchmark::State& state) {
     const int total = std::max(setting("KORVA_BENCH_MEMORY_BOXES", 10000), 101);
     for (auto _ : state) {
@@ -299,6 +329,7 @@ void BM_Memoria(benchmark::State& state) {
         host::LineRunHooks hooks;
         int seen = 0;
         double atEnd = 0;
+        GridHolding grid;
         hooks.afterBox = [&](const host::BoxResult&) {
             ++seen;
             if (seen == 100) {
@@ -308,18 +339,28 @@ void BM_Memoria(benchmark::State& state) {
                 atEnd = residentMb();
             }
         };
+        hooks.afterStream = [&](QWidget& screen) { grid = gridHolding(screen); };
         const auto s = run(plant.folder, 1, total, 0, hooks);
         if (!check(state, s)) {
             return;
         }
         state.counters["rss100_mb"] = after100;
         state.counters["rss_end_mb"] = atEnd;
+        state.counters["grid_rows"] = grid.rows;
         say(QStringLiteral("memory, PLC line: resident %1 MB after 100 boxes, %2 MB after %3 "
                            "boxes, growth %4 MB (goal < 5 MB)")
                 .arg(after100, 0, 'f', 1)
                 .arg(atEnd, 0, 'f', 1)
                 .arg(total)
                 .arg(atEnd - after100, 0, 'f', 1));
+        say(QStringLiteral("  held by design: the grid's %1 rows of the day (%2 MB of text "
+                           "shown), %3 handshake events kept by the PLC simulator, %4 box "
+                           "results kept by the runner; %5 labels counted, not kept")
+                .arg(grid.rows)
+                .arg(grid.textMb, 0, 'f', 1)
+                .arg(s.value().handshake.size())
+                .arg(s.value().boxes.size())
+                .arg(s.value().labels));
     }
 }
 BENCHMARK(BM_Memoria)->Iterations(1)->Unit(benchmark::kSecond);

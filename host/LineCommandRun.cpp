@@ -340,6 +340,9 @@ platform::Result<LineRunSummary> runLine(const LineRunOptions& o, QTextStream& l
         }
         sim::PrinterOptions printerOptions;
         printerOptions.folder = o.labelsFolder;
+        // The run only counts the labels (a labels folder keeps them): thousands of boxes must
+        // not pile the jobs up in memory.
+        printerOptions.keepJobs = false;
         auto printer =
             sim::PrinterSimulator::start(printerOptions, static_cast<quint16>(printerPort));
         if (!printer) {
@@ -572,8 +575,7 @@ platform::Result<LineRunSummary> runLine(const LineRunOptions& o, QTextStream& l
         }
 
         // The last labels and answers, then the station at rest.
-        line::waitFor([&] { return sims.printer->jobs().size() >= summary.expectedLabels; }, 5000,
-                      10);
+        line::waitFor([&] { return sims.printer->jobCount() >= summary.expectedLabels; }, 5000, 10);
         if (sims.conveyor) {
             line::waitFor(
                 [&] {
@@ -592,7 +594,7 @@ platform::Result<LineRunSummary> runLine(const LineRunOptions& o, QTextStream& l
         const bool stopped = line::waitFor(
             [&] { return !screen.isNull() && statusOf(*screen) == QStringLiteral("Parado"); },
             10000);
-        summary.labels = static_cast<int>(sims.printer->jobs().size());
+        summary.labels = sims.printer->jobCount();
         if (sims.conveyor) {
             summary.answers = splitAnswers(sims.conveyor->received());
         }

@@ -83,6 +83,16 @@ QList<PrinterSimulator::Job> PrinterSimulator::jobs() const {
     return jobs_;
 }
 
+int PrinterSimulator::jobCount() const {
+    std::lock_guard guard(lock_);
+    return jobCount_;
+}
+
+qint64 PrinterSimulator::bytesReceived() const {
+    std::lock_guard guard(lock_);
+    return bytesReceived_;
+}
+
 int PrinterSimulator::emptyConnections() const {
     std::lock_guard guard(lock_);
     return emptyConnections_;
@@ -91,7 +101,7 @@ int PrinterSimulator::emptyConnections() const {
 bool PrinterSimulator::waitForJobs(int count, int timeoutMs) {
     std::unique_lock guard(lock_);
     return changed_.wait_for(guard, std::chrono::milliseconds(timeoutMs),
-                             [&] { return jobs_.size() >= count; });
+                             [&] { return jobCount_ >= count; });
 }
 
 void PrinterSimulator::setJobListener(std::function<void(const Job&)> listener) {
@@ -174,7 +184,11 @@ void PrinterSimulator::finishJob(QByteArray data, const QString& source) {
         }
     }
     std::lock_guard guard(lock_);
-    jobs_.append(job);
+    ++jobCount_;
+    bytesReceived_ += job.data.size();
+    if (options_.keepJobs) {
+        jobs_.append(job);
+    }
     if (listener_) {
         listener_(job);
     }

@@ -25,6 +25,9 @@ struct PrinterOptions {
     bool pseudoTerminal = false;  // also take jobs on a pseudo-terminal, as a serial printer
     // On the pseudo-terminal, which has no connection to close, a job ends after this pause.
     int idleMs = 300;
+    // Whether jobs() keeps every job with its bytes. A long run turns it off so that the
+    // simulator's memory stays flat: the jobs are then only counted (and stored in the folder).
+    bool keepJobs = true;
 };
 
 // A label printer: takes the bytes of each job over raw TCP (as a network printer's port 9100)
@@ -46,9 +49,14 @@ public:
 
     // The device path of the pseudo-terminal ("/dev/pts/N"), empty without one.
     QString devicePath() const;
+    // The jobs kept (none when keepJobs is off).
     QList<Job> jobs() const;
+    // Jobs received and the bytes they held, kept or not.
+    int jobCount() const;
+    qint64 bytesReceived() const;
     // Connections that closed without sending a byte.
     int emptyConnections() const;
+    // Waits until jobCount() reaches count.
     bool waitForJobs(int count, int timeoutMs);
 
     // Called on the simulator's thread with each stored job (devsim prints a line per job).
@@ -77,6 +85,8 @@ private:
     std::condition_variable changed_;
     int nextNumber_ = 1;
     int emptyConnections_ = 0;
+    int jobCount_ = 0;
+    qint64 bytesReceived_ = 0;
     QList<Job> jobs_;
     std::function<void(const Job&)> listener_;
 };

@@ -424,12 +424,11 @@ void TThreadLeitura::LimparBuffersSeriais() {
     QMetaObject::invokeMethod(
         tela_,
         [leitor, balanca] {
-            if (leitor && leitor->isOpen()) {
-                leitor->clear(QSerialPort::AllDirections);
+            if (leitor) {
+                platform::serial::discardPending(*leitor);
             }
-            if (auto* porta = qobject_cast<QSerialPort*>(balanca.data());
-                porta != nullptr && porta->isOpen()) {
-                porta->clear(QSerialPort::AllDirections);
+            if (auto* porta = qobject_cast<QSerialPort*>(balanca.data())) {
+                platform::serial::discardPending(*porta);
             }
         },
         Qt::QueuedConnection);

@@ -24,4 +24,12 @@ void setPortNameOf(QSerialPort& port, const QString& name) {
     }
 }
 
+void discardPending(QSerialPort& port) {
+    if (!port.isOpen()) {
+        return;
+    }
+    port.clear(QSerialPort::Output);
+    port.readAll();
+}
+
 }  // namespace platform::serial

@@ -25,4 +25,10 @@ QString portNameOf(const QSerialPort& port);
 // Gives a port an ERP name, mapped to its device path.
 void setPortNameOf(QSerialPort& port, const QString& name);
 
+// Drops what an open port has received and not yet handed out, and what still waits to be
+// sent, while the port goes on reading. The device's input queue is not flushed: a flush that
+// lands between the event loop seeing the port readable and the port reading makes that read
+// find nothing, which the port takes for a lost device, and it never reads again.
+void discardPending(QSerialPort& port);
+
 }  // namespace platform::serial

@@ -68,6 +68,30 @@ TEST(PrinterSimulator, StoresOneFilePerTcpJobNumberedOnFromTheFolder) {
     EXPECT_EQ(p.emptyConnections(), 1);
 }
 
+// A long run counts the jobs without keeping them, and still stores each in the folder.
+TEST(PrinterSimulator, WithoutKeepingJobsCountsThemAndStoresTheFiles) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    PrinterOptions options;
+    options.folder = folder.path();
+    options.keepJobs = false;
+    auto printer = PrinterSimulator::start(options);
+    ASSERT_TRUE(printer.ok()) << printer.error().toStdString();
+    PrinterSimulator& p = *printer.value();
+
+    const QByteArray first("^XA^FDBox 1^FS^XZ");
+    const QByteArray second("^XA^FDBox 22^FS^XZ");
+    printOverTcp(p.port(), first);
+    printOverTcp(p.port(), second);
+    ASSERT_TRUE(p.waitForJobs(2, 3000));
+
+    EXPECT_TRUE(p.jobs().isEmpty());
+    EXPECT_EQ(p.jobCount(), 2);
+    EXPECT_EQ(p.bytesReceived(), first.size() + second.size());
+    EXPECT_EQ(fileBytes(folder.filePath(QStringLiteral("job-0001.prn"))), first);
+    EXPECT_EQ(fileBytes(folder.filePath(QStringLiteral("job-0002.prn"))), second);
+}
+
 TEST(PrinterSimulator, PseudoTerminalJobsEndAfterAPause) {
     PrinterOptions options;
     options.tcp = false;
