@@ -135,6 +135,21 @@ void relatarLatencias(benchmark::State& state, std::vector<double> micros) {
     state.counters["max_us"] = micros.back();
 }
 
+// Serves the station's events for two seconds per iteration and reports the process's
+// processor time per second of wall time over the last one.
+void medirCpuOciosa(benchmark::State& state) {
+    servir(200);
+    double fracao = 0;
+    for (auto _ : state) {
+        const double cpu0 = cpuProcesso();
+        const auto t0 = Relogio::now();
+        servir(2000);
+        const double parede = std::chrono::duration<double>(Relogio::now() - t0).count();
+        fracao = (cpuProcesso() - cpu0) / parede;
+    }
+    state.counters["cpu_per_wall_percent"] = fracao * 100;
+}
+
 // Processor time of the whole process per second of wall time while the station waits for a
 // box that never comes (goal: at most 1 % of one core).
 void BM_EstacaoOciosaCpuPorSegundo(benchmark::State& state, double linha, bool esteira) {
@@ -151,16 +166,7 @@ void BM_EstacaoOciosaCpuPorSegundo(benchmark::State& state, double linha, bool e
         controlador =
             std::move(sim::ConveyorSimulator::connect(QStringLiteral("127.0.0.1"), porta)).value();
     }
-    servir(200);
-    double fracao = 0;
-    for (auto _ : state) {
-        const double cpu0 = cpuProcesso();
-        const auto t0 = Relogio::now();
-        servir(2000);
-        const double parede = std::chrono::duration<double>(Relogio::now() - t0).count();
-        fracao = (cpuProcesso() - cpu0) / parede;
-    }
-    state.counters["cpu_per_wall_percent"] = fracao * 100;
+    medirCpuOciosa(state);
 }
 
 // The same for an "Asuan" line, whose station reads the PLC's identifier tag through the OPC
@@ -180,16 +186,7 @@ void BM_EstacaoAsuanOciosaCpuPorSegundo(benchmark::State& state) {
                           "plc_tag_write_item1 = '%4'")
                .arg(plc->serverName(), plc->options().identifierTag, plc->options().readTag,
                     plc->options().writeTag));
-    servir(200);
-    double fracao = 0;
-    for (auto _ : state) {
-        const double cpu0 = cpuProcesso();
-        const auto t0 = Relogio::now();
-        servir(2000);
-        const double parede = std::chrono::duration<double>(Relogio::now() - t0).count();
-        fracao = (cpuProcesso() - cpu0) / parede;
-    }
-    state.counters["cpu_per_wall_percent"] = fracao * 100;
+    medirCpuOciosa(state);
     qunsetenv("KORVA_SETTINGS");
 }
 
