@@ -161,11 +161,9 @@ platform::Result<FolderInfo> inspectDataFolder(const QString& folder, bool creat
     }
     const QDir dir(folder);
     const QString database = QString::fromLatin1(platform::db::engine::kDatabaseFileName);
-    if (dir.exists(database)) {
-        // The engine judges the file itself when it opens it.
-        info.isNew = false;
-        return info;
-    }
+    // Emptiness is looked at before the database file: another process creating this folder
+    // at this moment adds the database file first, so a folder found not empty either holds
+    // that file by the time it is looked for, or holds something else entirely.
     if (dir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
         if (!create) {
             return R::failure(
@@ -173,6 +171,11 @@ platform::Result<FolderInfo> inspectDataFolder(const QString& folder, bool creat
                                "ERP embutido.")
                     .arg(QDir::toNativeSeparators(folder)));
         }
+        return info;
+    }
+    if (dir.exists(database)) {
+        // The engine judges the file itself when it opens it.
+        info.isNew = false;
         return info;
     }
     if (!dir.exists(QStringLiteral("KORVA.db"))) {

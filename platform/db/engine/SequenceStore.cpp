@@ -168,6 +168,10 @@ OpenResult SequenceStore::open(const QString& path, const QStringList& expected,
     }
     std::unique_ptr<SequenceStore> store(new SequenceStore(opened.value().db, path));
     sqlite3* db = store->db_;
+    // The table and the marker are read in one snapshot: another process creating the file
+    // at this moment commits both at once, and reading them apart could see one without the
+    // other and call a sound file damaged.
+    run(db, "BEGIN");
     const TableShape shape = shapeOf(db);
     // The header on disk lags behind while the write-ahead log holds page 1; SQLite's own view
     // of the marker is the one that counts.
@@ -178,6 +182,7 @@ OpenResult SequenceStore::open(const QString& path, const QStringList& expected,
         marked = sqlite3_step(s.stmt) == SQLITE_ROW &&
                  static_cast<quint32>(sqlite3_column_int64(s.stmt, 0)) == kSequenceApplicationId;
     }
+    run(db, "COMMIT");
     if (marked && !shape.exists) {
         return OpenResult::failure(
             damagedFileText(path, QStringLiteral("tabela de sequências ausente")) +
