@@ -34,6 +34,13 @@ using Columns = std::initializer_list<std::pair<const char*, Value>>;
 // Inserts one row into `table` (schema-qualified).
 void insertRow(const SqlExec& sql, const QString& table, Columns columns);
 
+// The demo's lines: one per conveyor kind, a manual line that the station never lists, and a
+// reprocessing line whose boxes come back over the packing controller of line 02.
+enum Line { kAsuan = 1, kAplipack = 2, kTorfresma = 3, kSerial = 4, kManual = 5, kReprocesso = 6 };
+
+// Adds the lines with their processes and shifts.
+void seedLines(const SqlExec& sql);
+
 // The label layouts of the demo plant: a ZPL box label with 203, 300 and 600 dpi templates,
 // a ZPL error label and an export layout with records and fields. Ids are those named below.
 inline constexpr int kLayoutCaixaZpl = 1;

@@ -21,13 +21,12 @@ constexpr double kHour = 1.0 / 24.0;
 constexpr double kMinute = kHour / 60.0;
 constexpr double kShiftStart = 6 * kHour;  // the production day starts at 06:00
 
-// The demo's lines, one per conveyor kind, plus a manual line that the station never lists.
-enum Line { kAsuan = 1, kAplipack = 2, kTorfresma = 3, kSerial = 4, kManual = 5 };
 // Products: a variable-weight cut, a standard-weight ("V") cut, a carcass of classification
 // "CCO" hung on hooks, and a cut sold to a destination with separation lots.
 enum Product { kContrafile = 1, kPicanhaPadrao = 2, kMeiaCarcaca = 3, kAlcatra = 4 };
 const char* const kProductCode[] = {"", "1001", "1002", "1003", "1004"};
 constexpr int kBoxesPerLine = 40;
+constexpr int kBoxesReprocessed = 10;
 
 const QString kErro0005 =
     QStringLiteral("ERROR_0005: Código com etiqueta de caixa gerada (Caixa já utilizada)");
@@ -85,6 +84,8 @@ int productOf(int line, int k) {
             return k % 2 ? kContrafile : kPicanhaPadrao;
         case kTorfresma:
             return k % 2 ? kPicanhaPadrao : kMeiaCarcaca;
+        case kReprocesso:
+            return kContrafile;
         default:
             return k <= 10 ? kAlcatra : (k % 2 ? kContrafile : kPicanhaPadrao);
     }
@@ -105,7 +106,7 @@ public:
         materials();
         products();
         destinations();
-        lines();
+        seedLines(sql_);
         orders();
         preLabels();
         history();
@@ -372,83 +373,6 @@ private:
                    {"SITUACAO", txt("A")}});
     }
 
-    void lines() {
-        struct L {
-            int id;
-            const char* name;
-            const char* supplier;
-            int automated;
-            const char* host;
-            int port;
-            int timeout;
-            int errorLabel;
-        };
-        const L lines[] = {
-            {kAsuan, "LINHA 01 - ESTEIRA ASUAN", "Asuan", 1, nullptr, 0, 7000, 0},
-            {kAplipack, "LINHA 02 - ESTEIRA APLIPACK", "Aplipack", 1, "127.0.0.1", 9101, 7000, 0},
-            {kTorfresma, "LINHA 03 - ESTEIRA TORFRESMA", "Torfresma", 1, "127.0.0.1", 9102, 7000,
-             0},
-            {kSerial, "LINHA 04 - BALANCA E LEITOR SERIAL", "Conexão Balança/Leitor Serial", 1,
-             nullptr, 0, 3000, 1},
-            {kManual, "LINHA 05 - EMBALAGEM MANUAL", nullptr, 0, nullptr, 0, 7000, 0},
-        };
-        for (const L& l : lines) {
-            insertRow(sql_, QStringLiteral("KORVA_PCP.LINHA_PRODUCAO"),
-                      {{"ID_LINHA_PRODUCAO", num(l.id)},
-                       {"CODIGO_EMPRESA", num(kDemoCompany)},
-                       {"DESCRICAO", txt(l.name)},
-                       {"ATIVA", num(1)},
-                       {"CODIGO_ALMOXARIFADO_PRODUCAO", num(10)},
-                       {"FORNECEDOR_ESTEIRA_AUTOMAT", l.supplier ? txt(l.supplier) : null()},
-                       {"UTILIZA_ESTEIRA_AUTOMATIZADA", num(l.automated)},
-                       {"TIPO_PROCESSO", txt("D")},
-                       {"CODIGO_FABRICA", txt(QString::number(l.id))},
-                       {"DESATIVAR_CONTROLE_PC_PRODUZ", num(0)},
-                       {"PERMITE_SELECIONAR_OP", num(0)},
-                       {"ID_LAYOUT_PRE_ETQ_ERRO", num(kLayoutErroZpl)},
-                       {"IMPRIME_ETIQUETA_ERRO", num(l.errorLabel)},
-                       {"TIMEOUT_PESAGEM", num(l.timeout)},
-                       {"HOST_AUTOMATIZACAO", l.host ? txt(l.host) : null()},
-                       {"PORT_AUTOMATIZACAO", l.port ? num(l.port) : null()}});
-            insertRow(sql_, QStringLiteral("KORVA_PCP.USUARIO_LINHA_PRODUCAO"),
-                      {{"USUARIO", txt(QString::fromLatin1(kDemoOperator))},
-                       {"ID_LINHA_PRODUCAO", num(l.id)}});
-        }
-        insertRow(sql_, QStringLiteral("KORVA_PCP.PROCESSO"),
-                  {{"ID_PROCESSO", num(1)},
-                   {"CODIGO_EMPRESA", num(kDemoCompany)},
-                   {"DESCRICAO", txt("Desossa")}});
-        insertRow(sql_, QStringLiteral("KORVA_PCP.PROCESSO"),
-                  {{"ID_PROCESSO", num(2)},
-                   {"CODIGO_EMPRESA", num(kDemoCompany)},
-                   {"DESCRICAO", txt("Embalagem")}});
-        insertRow(sql_, QStringLiteral("KORVA_PCP.LINHA_PRODUCAO_PROCESSO"),
-                  {{"ID_LINHA_PRODUCAO_PROCESSO", num(1)},
-                   {"ID_LINHA_PRODUCAO", num(kSerial)},
-                   {"ID_PROCESSO", num(2)},
-                   {"SEQUENCIA", num(1)},
-                   {"PESAGEM_ENTRADA", txt("A")},
-                   {"PESAGEM_SAIDA", txt("M")},
-                   {"AGRUPAR", txt("EMB")},
-                   {"IMPRIMIR_ETIQUETA", num(1)},
-                   {"CODIGO_ALMOXARIFADO", num(10)}});
-        // Three shifts cover the whole day on every line.
-        const double shifts[][2] = {
-            {6 * kHour, 14 * kHour}, {14 * kHour, 22 * kHour}, {22 * kHour, 6 * kHour}};
-        for (int s = 0; s < 3; ++s) {
-            insertRow(sql_, QStringLiteral("KORVA_PCP.TURNO"),
-                      {{"ID_TURNO", num(s + 1)},
-                       {"CODIGO_EMPRESA", num(kDemoCompany)},
-                       {"DESCRICAO", txt(QStringLiteral("%1º turno").arg(s + 1))},
-                       {"HORA_INICIO", day(shifts[s][0])},
-                       {"HORA_FIM", day(shifts[s][1])}});
-            for (int line = kAsuan; line <= kManual; ++line) {
-                insertRow(sql_, QStringLiteral("KORVA_PCP.LINHA_PRODUCAO_TURNO"),
-                          {{"ID_LINHA_PRODUCAO", num(line)}, {"ID_TURNO", num(s + 1)}});
-            }
-        }
-    }
-
     void order(int id, const char* name, int line, bool programmed, int priority, int salesOrder) {
         insertRow(sql_, QStringLiteral("KORVA_PCP.TABELA_PCP"),
                   {{"ID_TABELA_PCP", num(id)},
@@ -514,7 +438,9 @@ private:
         item(1022, 102, kPicanhaPadrao, 150, "U", 0, 0);
         order(103, "OP 103 - PICANHA E CARCACA LINHA 03", kTorfresma, true, 1, 0);
         item(1031, 103, kPicanhaPadrao, 150, "U", 0, 0);
-        item(1032, 103, kMeiaCarcaca, 60, "U", 100, 125, kLayoutExportacao);
+        // Near its quantity: two half carcasses of the day's history leave six to pack, after
+        // which the line closes the item and moves on to order 107.
+        item(1032, 103, kMeiaCarcaca, 8, "U", 100, 125, kLayoutExportacao);
         order(104, "OP 104 - PICANHA LINHA 04", kSerial, true, 1, 0);
         item(1041, 104, kPicanhaPadrao, 120, "U", 0, 0);
         order(105, "OP 105 - ALCATRA UNIAO EUROPEIA", kSerial, true, 2, 1);
@@ -523,6 +449,8 @@ private:
         // 60 kg are three boxes.
         order(106, "OP 106 - ALCATRA CHINA", kSerial, false, 3, 2);
         item(1061, 106, kAlcatra, 60, "P", 18, 22);
+        order(107, "OP 107 - CARCACA LINHA 03", kTorfresma, false, 2, 0);
+        item(1071, 107, kMeiaCarcaca, 600, "U", 100, 125, kLayoutExportacao);
         // The serial line packs in its process "Embalagem": a station on that line looks for
         // the items of that process.
         sql_.execute(QStringLiteral(
@@ -538,10 +466,12 @@ private:
 
     // Pre-labels printed for a day of boxes on each automated line. The first boxes of each
     // line were already registered (see history); box 12 of the serial line is marked as a
-    // sample that has not been collected yet.
+    // sample that has not been collected yet. The reprocessing line has a few pre-labels of
+    // contrafile boxes that come back from line 02.
     void preLabels() {
-        for (int line = kAsuan; line <= kSerial; ++line) {
-            for (int k = 1; k <= kBoxesPerLine; ++k) {
+        for (const int line : {kAsuan, kAplipack, kTorfresma, kSerial, kReprocesso}) {
+            const int count = line == kReprocesso ? kBoxesReprocessed : kBoxesPerLine;
+            for (int k = 1; k <= count; ++k) {
                 const int product = productOf(line, k);
                 const int order = orderOf(line, product);
                 insertRow(sql_, QStringLiteral("KORVA_PCP.PRE_ETIQUETA"),
@@ -566,6 +496,7 @@ private:
             case kAsuan:
                 return 101;
             case kAplipack:
+            case kReprocesso:
                 return 102;
             case kTorfresma:
                 return 103;

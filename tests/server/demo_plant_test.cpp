@@ -53,9 +53,10 @@ TEST_F(ServerFixture, DemoPlantHasLinesOfEveryConveyorKindForTheOperator) {
             EXPECT_GT(q.field(3).asInteger(), 0);
         }
     }
-    EXPECT_EQ(suppliers, QStringList({QStringLiteral("Asuan"), QStringLiteral("Aplipack"),
-                                      QStringLiteral("Torfresma"),
-                                      QStringLiteral("Conexão Balança/Leitor Serial")}));
+    EXPECT_EQ(suppliers,
+              QStringList(
+                  {QStringLiteral("Asuan"), QStringLiteral("Aplipack"), QStringLiteral("Torfresma"),
+                   QStringLiteral("Conexão Balança/Leitor Serial"), QStringLiteral("Aplipack")}));
 }
 
 TEST_F(ServerFixture, DemoPlantHasTodaysOrdersPreLabelsAndHistory) {
@@ -73,7 +74,7 @@ TEST_F(ServerFixture, DemoPlantHasTodaysOrdersPreLabelsAndHistory) {
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(DISTINCT ID_LINHA_PRODUCAO) FROM "
                                     "KORVA_PCP.PRE_ETIQUETA"))
                   .asInteger(),
-              4);
+              5);
     // The day's registrations: successes and the failure texts of the station, all of today
     // and before the server time.
     platform::db::Query q(*connection_);

@@ -205,7 +205,7 @@ TEST_F(ServerFixture, OrdersAreVisibleOnlyInTheirShifts) {
         "INSERT INTO KORVA_PCP.LINHA_PRODUCAO_TURNO (ID_LINHA_PRODUCAO, ID_TURNO) VALUES (5, 11)"));
     exec(
         QStringLiteral("INSERT INTO KORVA_PCP.LINHA_PRODUCAO (ID_LINHA_PRODUCAO, CODIGO_EMPRESA, "
-                       "DESCRICAO) VALUES (6, 1, 'SEM TURNO')"));
+                       "DESCRICAO) VALUES (9, 1, 'SEM TURNO')"));
     const auto visible = [this](int order, int line, const char* mode) {
         return text(
             scalar(QStringLiteral("SELECT korva_pcp.pkg_linha_producao.visualizaOpTurno(%1, "
@@ -223,8 +223,8 @@ TEST_F(ServerFixture, OrdersAreVisibleOnlyInTheirShifts) {
     };
     const Case cases[] = {
         {10, 900, 5, "I", "1"},      {15, 900, 5, "I", "<null>"}, {23, 901, 5, "I", "1"},
-        {3, 901, 5, "I", "1"},       {12, 901, 5, "I", "<null>"}, {12, 902, 6, "I", "1"},
-        {12, 902, 6, "X", "<null>"},
+        {3, 901, 5, "I", "1"},       {12, 901, 5, "I", "<null>"}, {12, 902, 9, "I", "1"},
+        {12, 902, 9, "X", "<null>"},
     };
     for (const Case& c : cases) {
         setNow(QDateTime(QDate(2024, 3, 14), QTime(c.hour, 0)));

@@ -23,15 +23,16 @@ using TelaEstacao = EstacaoTeste;
 TEST_F(TelaEstacao, AoMostrarPreparaLinhasDataEstacaoEParametros) {
     TF_ProducaoAutomatizada& tela = abrirTela();
 
-    // The pseudo-line and the user's four automated lines, by description; the manual line
+    // The pseudo-line and the user's five automated lines, by description; the manual line
     // is not automated and stays out.
     QStringList linhas;
     for (int i = 0; i < tela.DBLookupComboBox1->count(); ++i) {
         linhas << tela.DBLookupComboBox1->itemText(i);
     }
-    EXPECT_EQ(linhas, QStringList({"LINHA 01 - ESTEIRA ASUAN", "LINHA 02 - ESTEIRA APLIPACK",
-                                   "LINHA 03 - ESTEIRA TORFRESMA",
-                                   "LINHA 04 - BALANCA E LEITOR SERIAL", "TODAS"}));
+    EXPECT_EQ(linhas,
+              QStringList({"LINHA 01 - ESTEIRA ASUAN", "LINHA 02 - ESTEIRA APLIPACK",
+                           "LINHA 03 - ESTEIRA TORFRESMA", "LINHA 04 - BALANCA E LEITOR SERIAL",
+                           "LINHA 06 - REPROCESSO", "TODAS"}));
     EXPECT_EQ(tela.DBLookupComboBox1->currentIndex(), -1);
     // The first line of the list is the Asuan line.
     EXPECT_EQ(tela.windowTitle(), QStringLiteral("Produção Automática - Asuan"));
@@ -49,7 +50,8 @@ TEST_F(TelaEstacao, AoMostrarPreparaLinhasDataEstacaoEParametros) {
     ASSERT_TRUE(tela.Q_ParametrosProducao.isOpen());
     EXPECT_FALSE(tela.Q_ParametrosProducao.isEmpty());
     EXPECT_TRUE(tela.Q_ValidaTodasLinhasAplipack.isOpen());
-    EXPECT_EQ(tela.Q_ValidaTodasLinhasAplipack.recordCount(), 1);
+    // Line 02 and the reprocessing line share the packing controller.
+    EXPECT_EQ(tela.Q_ValidaTodasLinhasAplipack.recordCount(), 2);
     EXPECT_EQ(tela.Q_ValidaTodasLinhasTorfresma.recordCount(), 1);
 
     // No line chosen: the start panel stays grey and disabled.

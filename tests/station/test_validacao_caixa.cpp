@@ -218,3 +218,38 @@ TEST_F(ValidacaoFixture, LeituraNaoNumericaEncerraOCiclo) {
     EXPECT_ANY_THROW(processar(contrafile(200007, "20000").replace(0, 9, "00000A001")));
     EXPECT_FALSE(conexao_->inTransaction());
 }
+
+// The demo's reprocessing line books its boxes on the orders of the thread's last search: the
+// first box of a thread has none to book on.
+TEST_F(ValidacaoFixture, LinhaDeReprocessoUsaABuscaAnteriorDaThread) {
+    EXPECT_EQ(processar(contrafile(600001, "20000")).vERRO,
+              QStringLiteral("ERROR_0006: Código sem ordem de produção"));
+    ASSERT_EQ(processar(contrafile(200007, "20000")).vERRO, QString());
+    TDadosCaixa& reprocessada = processar(contrafile(600002, "20000"));
+    ASSERT_EQ(reprocessada.vERRO, QString());
+    platform::db::Query le(*conexao_);
+    le.setSql(
+        QStringLiteral("select id_tabela_pcp, id_item_tabela_pcp from korva_pcp.lote_entrada "
+                       "where id_lote_entrada = :id"));
+    le.setFloat(QStringLiteral("id"), reprocessada.vIdLoteEntrada);
+    le.open();
+    EXPECT_EQ(le.field("ID_TABELA_PCP").asInteger(), 102);
+    EXPECT_EQ(le.field("ID_ITEM_TABELA_PCP").asInteger(), 1021);
+}
+
+// The demo's half-carcass item of line 03 is six boxes from its quantity: the sixth closes it
+// and the seventh goes to the next order of the line.
+TEST_F(ValidacaoFixture, ItemPertoDaQuantidadeFechaELinhaSegueNaProximaOrdem) {
+    std::vector<double> ordens;
+    for (int k = 6; k <= 18; k += 2) {
+        TDadosCaixa& caixa =
+            processar(leituraCaixa("1003", 300000 + k, "1", "112000"), "Torfresma");
+        ASSERT_EQ(caixa.vERRO, QString()) << "pre-label " << 300000 + k;
+        ordens.push_back(caixa.vIdTabelaPcP);
+    }
+    EXPECT_EQ(ordens, (std::vector<double>{103, 103, 103, 103, 103, 103, 107}));
+    EXPECT_EQ(valor("select situacao from korva_pcp.item_tabela_pcp where id_item_tabela_pcp "
+                    "= 1032")
+                  .asString(),
+              QStringLiteral("C"));
+}

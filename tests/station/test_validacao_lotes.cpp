@@ -143,23 +143,23 @@ TEST_F(LotesFixture, OrdemAnteriorComPesoAFazerImpedeACaixa) {
     executar(
         "update korva_pec.destino_abate set controle_lote_por_op = 1 where "
         "id_destino_abate = 2");
-    // Order 107 of the same line and destination has 464.5 of its 500 kg in a lot.
+    // Order 108 of the same line and destination has 464.5 of its 500 kg in a lot.
     executar(
         "insert into korva_pcp.tabela_pcp (id_tabela_pcp, codigo_empresa, descricao, "
         "situacao, operacao, origem, data_programacao, prioridade, id_linha_producao, "
-        "id_ordem_venda) select 107, 1, 'OP 107', 'A', 'P', 'P', data_programacao, 3, 4, 1 "
+        "id_ordem_venda) select 108, 1, 'OP 108', 'A', 'P', 'P', data_programacao, 3, 4, 1 "
         "from korva_pcp.tabela_pcp where id_tabela_pcp = 105");
     executar(
         "insert into korva_pcp.item_tabela_pcp (id_item_tabela_pcp, id_tabela_pcp, "
         "sequencial_produto, situacao, quantidade_produzir, tipo_unidade_medida) "
-        "values (1071, 107, 4, 'A', 500, 'P')");
+        "values (1081, 108, 4, 'A', 500, 'P')");
     executar(
-        "update korva_pcp.pre_etiqueta set id_tabela_pcp = 107, sequencial_produto = 4, "
+        "update korva_pcp.pre_etiqueta set id_tabela_pcp = 108, sequencial_produto = 4, "
         "peso_liquido = 464.5, "
         "id_lote_separacao = 1, sequencia_etiqueta = 9 where id_pre_etiqueta = 400040");
     const QString antes = conteudo("korva_pcp.lote_separacao");
     EXPECT_EQ(processar(alcatra(5), "").vERRO,
-              QStringLiteral("ERROR_0022: Operação não permitida! A O.P ( 107 ), falta pesar "
+              QStringLiteral("ERROR_0022: Operação não permitida! A O.P ( 108 ), falta pesar "
                              "35,50 Kg, é necessário concluir a mesma!"));
     EXPECT_EQ(conteudo("korva_pcp.lote_separacao"), antes);
 }
