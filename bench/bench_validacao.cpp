@@ -4,6 +4,7 @@
 #include "platform/db/Connection.h"
 #include "server/DemoPlant.h"
 #include "server/ErpServer.h"
+#include "server/SqlExec.h"
 #include "station/ConsultasLeitura.h"
 #include "station/DadosCaixa.h"
 #include "station/ValidacaoCaixa.h"
@@ -29,13 +30,10 @@ constexpr qint64 kPrimeiraCaixa = 50000000;
 constexpr int kCaixas = 1000;
 constexpr qint64 kPrimeiraHistoria = 10000000;
 
+// Runs one statement of the server's own SQL, whose schema-qualified names the server maps
+// onto its storage.
 void sql(sqlite3* db, const QString& texto) {
-    char* erro = nullptr;
-    if (sqlite3_exec(db, texto.toUtf8().constData(), nullptr, nullptr, &erro) != SQLITE_OK) {
-        const std::string mensagem = erro ? erro : "?";
-        sqlite3_free(erro);
-        throw std::runtime_error(mensagem + " in " + texto.toStdString());
-    }
+    server::SqlExec(db).execute(texto);
 }
 
 struct Planta {

@@ -499,47 +499,83 @@ QString Q_PreEtiquetaQtdAmostra() {
         "   and p.id_lote_separacao = :id_lote_separacao");
 }
 
-QString Q_PreEtiqueta() {
-    // Only the first row (the newest box of the newest lot, with its lot's totals) is read, so
-    // only that row is sent.
+namespace {
+
+// The pre-labels Q_PreEtiqueta looks at, under the alias given: created on the day, in a
+// separation lot, of a known product, and of the product, pre-label and order asked for (0
+// meaning any).
+QString filtroPreEtiqueta(const QString& t) {
     return QStringLiteral(
-        "select * from (\n"
-        "select T.*, S.DATA_LOTE,\n"
-        "       sum(T.PESO_LIQUIDO) over (partition by S.ID_LOTE_SEPARACAO) "
-        "TOTAL_PESO_LIQUIDO,\n"
-        "       max(T.SEQUENCIA_ETIQUETA) over (partition by S.ID_LOTE_SEPARACAO) "
-        "ULTIMA_SEQUENCIA,\n"
-        "       sum(T.AMOSTRA_AUTOMATICA) over (partition by S.ID_LOTE_SEPARACAO)\n"
-        "           TOTAL_AMOSTRA_AUTOMATICA,\n"
-        "       round(sum(T.PESO_LIQUIDO) over (partition by S.ID_LOTE_SEPARACAO) /\n"
-        "             count(*) over (partition by S.ID_LOTE_SEPARACAO), 2) MEDIA_PESO_LIQUIDO,\n"
-        "       decode(T.AMOSTRA,'S','Pesagem Selecionada para Amostra',null) "
-        "DESCRICAO_AMOSTRA,\n"
-        "       korva_pcp.PKG_LOTE_SEPARACAO.ETIQUETA_LOTE(S.DATA_LOTE, PR.CODIGO_PRODUTO,\n"
-        "           S.SEQUENCIA_LOTE, D.FORMATACAO_LOTE) ETIQUETA_LOTE,\n"
-        "       D.QTDE_MAXIMA_KG_LOTE, D.QTDE_CAIXA_COLETA_LOTE, PR.CODIGO_PRODUTO,\n"
-        "       PR.DESCRICAO DESCRICAO_PRODUTO, to_char(T.DATA_CRIACAO,'HH24:MI') "
-        "HORA_CRIACAO,\n"
-        "       lpad(PR.CODIGO_PRODUTO,9,'0') || lpad(T.ID_PRE_ETIQUETA,10,'0') ETIQUETA\n"
-        "  from korva_pcp.pre_etiqueta T\n"
-        "  join korva_pcp.lote_separacao S on S.ID_LOTE_SEPARACAO = T.ID_LOTE_SEPARACAO\n"
-        "  join korva_ven.produto PR on PR.SEQUENCIAL_PRODUTO = T.SEQUENCIAL_PRODUTO\n"
-        "  left join korva_pcp.tabela_pcp OP on OP.ID_TABELA_PCP = T.ID_TABELA_PCP\n"
-        "  left join korva_pcp.item_tabela_pcp IT\n"
-        "    on IT.ID_TABELA_PCP = T.ID_TABELA_PCP\n"
-        "   and IT.SEQUENCIAL_PRODUTO = T.SEQUENCIAL_PRODUTO\n"
-        "  left join korva_ven.ordem_venda OV\n"
-        "    on OV.ID_ORDEM_VENDA = nvl(IT.ID_ORDEM_VENDA, OP.ID_ORDEM_VENDA)\n"
-        "  left join korva_pec.destino_abate D on D.ID_DESTINO_ABATE = OV.ID_DESTINO_ABATE\n"
-        " where T.DATA_CRIACAO >= :DATA_PRODUCAO\n"
-        "   and T.DATA_CRIACAO < :DATA_PRODUCAO + 1\n"
-        "   and T.SEQUENCIAL_PRODUTO =\n"
-        "       decode(:SEQUENCIAL_PRODUTO,0,T.SEQUENCIAL_PRODUTO,:SEQUENCIAL_PRODUTO)\n"
-        "   and T.ID_PRE_ETIQUETA = decode(:ID_PRE_ETIQUETA,0,T.ID_PRE_ETIQUETA,:ID_PRE_ETIQUETA)\n"
-        "   and nvl(T.ID_TABELA_PCP,0) =\n"
-        "       decode(:ID_TABELA_PCP,0,nvl(T.ID_TABELA_PCP,0),:ID_TABELA_PCP)\n"
-        " order by S.SEQUENCIA_LOTE desc, T.SEQUENCIA_ETIQUETA desc)\n"
-        " where rownum = 1");
+               "       %1.ID_LOTE_SEPARACAO is not null\n"
+               "   and exists (select 1 from korva_ven.produto P%1\n"
+               "                where P%1.SEQUENCIAL_PRODUTO = %1.SEQUENCIAL_PRODUTO)\n"
+               "   and %1.DATA_CRIACAO >= :DATA_PRODUCAO\n"
+               "   and %1.DATA_CRIACAO < :DATA_PRODUCAO + 1\n"
+               "   and (:SEQUENCIAL_PRODUTO = 0 or %1.SEQUENCIAL_PRODUTO = :SEQUENCIAL_PRODUTO)\n"
+               "   and (:ID_PRE_ETIQUETA = 0 or %1.ID_PRE_ETIQUETA = :ID_PRE_ETIQUETA)\n"
+               "   and (:ID_TABELA_PCP = 0 or nvl(%1.ID_TABELA_PCP,0) = :ID_TABELA_PCP)\n")
+        .arg(t);
+}
+
+}  // namespace
+
+QString Q_PreEtiqueta() {
+    // Only the first row is read: the newest box of the newest lot, with the totals of its lot
+    // over the pre-labels asked for. The newest box is found first on its sort keys alone (one
+    // pre-label asked for by its id is reached by that id), and the totals and texts are worked
+    // out for that one row, over its lot only.
+    const QString totalDoLote =
+        QStringLiteral(
+            "(select %1 from korva_pcp.pre_etiqueta X\n where X.ID_LOTE_SEPARACAO = "
+            "T.ID_LOTE_SEPARACAO\n   and ") +
+        filtroPreEtiqueta(QStringLiteral("X")) + QStringLiteral(")");
+    return QStringLiteral(
+               "select T.*, S.DATA_LOTE,\n"
+               "       %1 TOTAL_PESO_LIQUIDO,\n"
+               "       %2 ULTIMA_SEQUENCIA,\n"
+               "       %3 TOTAL_AMOSTRA_AUTOMATICA,\n"
+               "       round(%1 / %4, 2) MEDIA_PESO_LIQUIDO,\n"
+               "       decode(T.AMOSTRA,'S','Pesagem Selecionada para Amostra',null) "
+               "DESCRICAO_AMOSTRA,\n"
+               "       korva_pcp.PKG_LOTE_SEPARACAO.ETIQUETA_LOTE(S.DATA_LOTE, "
+               "PR.CODIGO_PRODUTO,\n"
+               "           S.SEQUENCIA_LOTE, D.FORMATACAO_LOTE) ETIQUETA_LOTE,\n"
+               "       D.QTDE_MAXIMA_KG_LOTE, D.QTDE_CAIXA_COLETA_LOTE, PR.CODIGO_PRODUTO,\n"
+               "       PR.DESCRICAO DESCRICAO_PRODUTO, to_char(T.DATA_CRIACAO,'HH24:MI') "
+               "HORA_CRIACAO,\n"
+               "       lpad(PR.CODIGO_PRODUTO,9,'0') || lpad(T.ID_PRE_ETIQUETA,10,'0') ETIQUETA\n"
+               "  from (select * from (\n"
+               "          select N.ID_PRE_ETIQUETA, NS.SEQUENCIA_LOTE, N.SEQUENCIA_ETIQUETA\n"
+               "            from korva_pcp.pre_etiqueta N\n"
+               "            join korva_pcp.lote_separacao NS\n"
+               "              on NS.ID_LOTE_SEPARACAO = N.ID_LOTE_SEPARACAO\n"
+               "           where :ID_PRE_ETIQUETA <> 0\n"
+               "             and N.ID_PRE_ETIQUETA = :ID_PRE_ETIQUETA\n"
+               "             and %5"
+               "          union all\n"
+               "          select N.ID_PRE_ETIQUETA, NS.SEQUENCIA_LOTE, N.SEQUENCIA_ETIQUETA\n"
+               "            from korva_pcp.pre_etiqueta N\n"
+               "            join korva_pcp.lote_separacao NS\n"
+               "              on NS.ID_LOTE_SEPARACAO = N.ID_LOTE_SEPARACAO\n"
+               "           where :ID_PRE_ETIQUETA = 0\n"
+               "             and %5"
+               "           order by 2 desc, 3 desc)\n"
+               "         where rownum = 1) U\n"
+               "  join korva_pcp.pre_etiqueta T on T.ID_PRE_ETIQUETA = U.ID_PRE_ETIQUETA\n"
+               "  join korva_pcp.lote_separacao S on S.ID_LOTE_SEPARACAO = T.ID_LOTE_SEPARACAO\n"
+               "  join korva_ven.produto PR on PR.SEQUENCIAL_PRODUTO = T.SEQUENCIAL_PRODUTO\n"
+               "  left join korva_pcp.tabela_pcp OP on OP.ID_TABELA_PCP = T.ID_TABELA_PCP\n"
+               "  left join korva_pcp.item_tabela_pcp IT\n"
+               "    on IT.ID_TABELA_PCP = T.ID_TABELA_PCP\n"
+               "   and IT.SEQUENCIAL_PRODUTO = T.SEQUENCIAL_PRODUTO\n"
+               "  left join korva_ven.ordem_venda OV\n"
+               "    on OV.ID_ORDEM_VENDA = nvl(IT.ID_ORDEM_VENDA, OP.ID_ORDEM_VENDA)\n"
+               "  left join korva_pec.destino_abate D on D.ID_DESTINO_ABATE = "
+               "OV.ID_DESTINO_ABATE")
+        .arg(totalDoLote.arg(QStringLiteral("sum(X.PESO_LIQUIDO)")),
+             totalDoLote.arg(QStringLiteral("max(X.SEQUENCIA_ETIQUETA)")),
+             totalDoLote.arg(QStringLiteral("sum(X.AMOSTRA_AUTOMATICA)")),
+             totalDoLote.arg(QStringLiteral("count(*)")), filtroPreEtiqueta(QStringLiteral("N")));
 }
 
 QString Q_BuscaOPAtiva() {

@@ -163,3 +163,100 @@ TEST_F(LotesFixture, OrdemAnteriorComPesoAFazerImpedeACaixa) {
                              "35,50 Kg, é necessário concluir a mesma!"));
     EXPECT_EQ(conteudo("korva_pcp.lote_separacao"), antes);
 }
+
+// The newest box of the newest lot with its lot's totals, as the station's statement finds it,
+// is the first row that the day's boxes totalled per lot give, for any product, pre-label,
+// order and day asked for.
+TEST_F(LotesFixture, PreEtiquetaDaAMaisNovaCaixaComOsTotaisDoSeuLote) {
+    executar(
+        "insert into korva_pcp.lote_separacao (id_lote_separacao, codigo_empresa, data_lote, "
+        "sequencial_produto, sequencia_lote, peso_limite_lote, peso_produzido, total_amostras, "
+        "situacao) select 2, 1, data_lote, 4, 2, 500, 60, 5, 'A' from korva_pcp.lote_separacao "
+        "where id_lote_separacao = 1");
+    // Lot 2: three boxes of today on orders 105 and 106, and one of the day before.
+    executar(
+        "update korva_pcp.pre_etiqueta set id_lote_separacao = 2, sequencia_etiqueta = "
+        "id_pre_etiqueta - 400004, peso_liquido = id_pre_etiqueta - 399985, amostra_automatica = "
+        "mod(id_pre_etiqueta, 2), data_criacao = to_date('15/12/2026 08:00','dd/mm/yyyy "
+        "hh24:mi'), id_tabela_pcp = decode(id_pre_etiqueta, 400007, 106, 105) where "
+        "id_pre_etiqueta between 400005 and 400007");
+    executar(
+        "update korva_pcp.pre_etiqueta set id_lote_separacao = 2, sequencia_etiqueta = 9, "
+        "peso_liquido = 30, data_criacao = to_date('14/12/2026 08:00','dd/mm/yyyy hh24:mi') "
+        "where id_pre_etiqueta = 400008");
+    // A contrafilé box of today in lot 1.
+    executar(
+        "update korva_pcp.pre_etiqueta set id_lote_separacao = 1, sequencia_etiqueta = 7, "
+        "peso_liquido = 19, data_criacao = to_date('15/12/2026 07:00','dd/mm/yyyy hh24:mi') "
+        "where id_pre_etiqueta = 200007");
+    platform::db::Query referencia(*conexao_);
+    referencia.setSql(QStringLiteral(
+        "select * from (\n"
+        "select T.*, S.DATA_LOTE,\n"
+        "  sum(T.PESO_LIQUIDO) over (partition by S.ID_LOTE_SEPARACAO) TOTAL_PESO_LIQUIDO,\n"
+        "  max(T.SEQUENCIA_ETIQUETA) over (partition by S.ID_LOTE_SEPARACAO) ULTIMA_SEQUENCIA,\n"
+        "  sum(T.AMOSTRA_AUTOMATICA) over (partition by S.ID_LOTE_SEPARACAO)\n"
+        "      TOTAL_AMOSTRA_AUTOMATICA,\n"
+        "  round(sum(T.PESO_LIQUIDO) over (partition by S.ID_LOTE_SEPARACAO) /\n"
+        "        count(*) over (partition by S.ID_LOTE_SEPARACAO), 2) MEDIA_PESO_LIQUIDO,\n"
+        "  decode(T.AMOSTRA,'S','Pesagem Selecionada para Amostra',null) DESCRICAO_AMOSTRA,\n"
+        "  korva_pcp.PKG_LOTE_SEPARACAO.ETIQUETA_LOTE(S.DATA_LOTE, PR.CODIGO_PRODUTO,\n"
+        "      S.SEQUENCIA_LOTE, D.FORMATACAO_LOTE) ETIQUETA_LOTE,\n"
+        "  D.QTDE_MAXIMA_KG_LOTE, D.QTDE_CAIXA_COLETA_LOTE, PR.CODIGO_PRODUTO,\n"
+        "  PR.DESCRICAO DESCRICAO_PRODUTO, to_char(T.DATA_CRIACAO,'HH24:MI') HORA_CRIACAO,\n"
+        "  lpad(PR.CODIGO_PRODUTO,9,'0') || lpad(T.ID_PRE_ETIQUETA,10,'0') ETIQUETA\n"
+        "  from korva_pcp.pre_etiqueta T\n"
+        "  join korva_pcp.lote_separacao S on S.ID_LOTE_SEPARACAO = T.ID_LOTE_SEPARACAO\n"
+        "  join korva_ven.produto PR on PR.SEQUENCIAL_PRODUTO = T.SEQUENCIAL_PRODUTO\n"
+        "  left join korva_pcp.tabela_pcp OP on OP.ID_TABELA_PCP = T.ID_TABELA_PCP\n"
+        "  left join korva_pcp.item_tabela_pcp IT on IT.ID_TABELA_PCP = T.ID_TABELA_PCP\n"
+        "   and IT.SEQUENCIAL_PRODUTO = T.SEQUENCIAL_PRODUTO\n"
+        "  left join korva_ven.ordem_venda OV\n"
+        "    on OV.ID_ORDEM_VENDA = nvl(IT.ID_ORDEM_VENDA, OP.ID_ORDEM_VENDA)\n"
+        "  left join korva_pec.destino_abate D on D.ID_DESTINO_ABATE = OV.ID_DESTINO_ABATE\n"
+        " where trunc(T.DATA_CRIACAO) = :DATA_PRODUCAO\n"
+        "   and T.SEQUENCIAL_PRODUTO = "
+        "decode(:SEQUENCIAL_PRODUTO,0,T.SEQUENCIAL_PRODUTO,:SEQUENCIAL_PRODUTO)\n"
+        "   and T.ID_PRE_ETIQUETA = decode(:ID_PRE_ETIQUETA,0,T.ID_PRE_ETIQUETA,:ID_PRE_ETIQUETA)\n"
+        "   and nvl(T.ID_TABELA_PCP,0) = "
+        "decode(:ID_TABELA_PCP,0,nvl(T.ID_TABELA_PCP,0),:ID_TABELA_PCP)\n"
+        " order by S.SEQUENCIA_LOTE desc, T.SEQUENCIA_ETIQUETA desc)\n"
+        " where rownum = 1"));
+    platform::db::Query& estacao = consultas_->Q_PreEtiqueta;
+    const double hoje = platform::db::toDayCount(QDateTime(QDate(2026, 12, 15), QTime())).days;
+    int comLinha = 0;
+    for (const double dia : {hoje, hoje - 1}) {
+        for (const double produto : {0, 4, 1}) {
+            for (const double pre : {0, 400001, 400006, 400008, 200007, 999}) {
+                for (const double ordem : {0, 105, 106}) {
+                    for (platform::db::Query* q : {&referencia, &estacao}) {
+                        q->close();
+                        q->setFloat(QStringLiteral("SEQUENCIAL_PRODUTO"), produto);
+                        q->setFloat(QStringLiteral("ID_PRE_ETIQUETA"), pre);
+                        q->setFloat(QStringLiteral("ID_TABELA_PCP"), ordem);
+                        q->setDate(QStringLiteral("DATA_PRODUCAO"), {dia});
+                        q->open();
+                    }
+                    const auto caso = QStringLiteral("dia %1 produto %2 pre-etiqueta %3 ordem %4")
+                                          .arg(dia - hoje)
+                                          .arg(produto)
+                                          .arg(pre)
+                                          .arg(ordem)
+                                          .toStdString();
+                    ASSERT_EQ(estacao.isEmpty(), referencia.isEmpty()) << caso;
+                    if (referencia.isEmpty()) {
+                        continue;
+                    }
+                    ++comLinha;
+                    ASSERT_EQ(estacao.fieldNames(), referencia.fieldNames()) << caso;
+                    for (int i = 0; i < referencia.fieldCount(); ++i) {
+                        EXPECT_EQ(estacao.field(i).asString(), referencia.field(i).asString())
+                            << caso << " " << referencia.fieldName(i).toStdString();
+                    }
+                }
+            }
+        }
+    }
+    // Both lots, both orders, a single box and the day before were among the answers.
+    EXPECT_GE(comLinha, 12);
+}
