@@ -1,1 +1,1 @@
-target_link_libraries(${name} PRIVATE server platform_db_engine platform_db)
+target_link_libraries(${name} PRIVATE server server_engine platform_db)

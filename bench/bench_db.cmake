@@ -1,1 +1,1 @@
-target_link_libraries(${name} PRIVATE platform_db_engine platform_db)
+target_link_libraries(${name} PRIVATE server_engine platform_db)

@@ -2,7 +2,7 @@
 // by side on the same embedded data folder, so their ratio can be read off one run.
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
-#include "platform/db/engine/Engine.h"
+#include "server/engine/Engine.h"
 
 #include <QTemporaryDir>
 
@@ -17,16 +17,16 @@ constexpr int kRows = 10000;
 
 struct Plant {
     QTemporaryDir dir;
-    std::unique_ptr<platform::db::engine::EngineConnection> engine;
+    std::unique_ptr<server::engine::EngineConnection> engine;
     std::unique_ptr<platform::db::Connection> connection;
 
     Plant() {
-        platform::db::engine::OpenOptions options;
+        server::engine::OpenOptions options;
         options.dataFolder = dir.path();
         options.schemas = {QStringLiteral("KORVA_PCP")};
         options.user = QStringLiteral("BENCH");
         options.create = true;
-        engine = std::move(platform::db::engine::EngineConnection::open(options)).value();
+        engine = std::move(server::engine::EngineConnection::open(options)).value();
         connection = std::make_unique<platform::db::Connection>(QStringLiteral("Data_Base"));
         connection->attach(engine->handle());
         sqlite3* db = engine->handle();

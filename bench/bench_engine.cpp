@@ -2,7 +2,7 @@
 // for every row (NVL, DECODE, ||, /) against SQLite's native equivalents, and drawing a durable
 // sequence value.
 #include "platform/db/dialect/Translator.h"
-#include "platform/db/engine/Engine.h"
+#include "server/engine/Engine.h"
 
 #include <QTemporaryDir>
 
@@ -13,7 +13,7 @@
 
 namespace {
 
-using platform::db::engine::EngineConnection;
+using server::engine::EngineConnection;
 
 constexpr int kRows = 10000;
 
@@ -27,7 +27,7 @@ struct Server {
     std::unique_ptr<EngineConnection> engine;
 
     Server() {
-        platform::db::engine::OpenOptions options;
+        server::engine::OpenOptions options;
         options.dataFolder = dir.path();
         options.schemas = {QStringLiteral("KORVA_PCP")};
         options.user = QStringLiteral("BENCH");

@@ -13,7 +13,7 @@
 namespace server {
 
 using namespace server::demo;
-using platform::db::engine::EngineConnection;
+using server::engine::EngineConnection;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/db/engine/Engine.h"
+#include "server/engine/Engine.h"
 
 #include <QString>
 
@@ -25,7 +25,6 @@ struct DemoSeedResult {
 // follow the server clock of `connection`. An already seeded plant is left as it is; only the
 // parameters of a station it does not know yet are added. Runs in one transaction; throws
 // platform::db::DbError on failure, leaving nothing half written.
-DemoSeedResult seedDemoPlant(platform::db::engine::EngineConnection& connection,
-                             const QString& station);
+DemoSeedResult seedDemoPlant(server::engine::EngineConnection& connection, const QString& station);
 
 }  // namespace server

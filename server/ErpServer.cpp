@@ -12,8 +12,8 @@
 
 namespace server {
 
-using platform::db::engine::EngineConnection;
-using platform::db::engine::OpenOptions;
+using server::engine::EngineConnection;
+using server::engine::OpenOptions;
 
 namespace {
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/Result.h"
-#include "platform/db/engine/Engine.h"
 #include "platform/system/Secrets.h"
+#include "server/engine/Engine.h"
 
 #include <QDateTime>
 #include <QString>
@@ -50,25 +50,24 @@ public:
     ErpServer& operator=(const ErpServer&) = delete;
 
     // The server's own connection, opened with the options' user.
-    platform::db::engine::EngineConnection& connection() { return *connection_; }
+    server::engine::EngineConnection& connection() { return *connection_; }
     sqlite3* handle() const;
     const ErpServerOptions& options() const { return options_; }
     int schemaVersion() const;
 
     // A further connection on the same folder for another session user, prepared alike.
-    platform::Result<std::unique_ptr<platform::db::engine::EngineConnection>> openConnection(
+    platform::Result<std::unique_ptr<server::engine::EngineConnection>> openConnection(
         const QString& user) const;
 
 private:
     ErpServer(ErpServerOptions options,
-              std::unique_ptr<platform::db::engine::EngineConnection> connection);
+              std::unique_ptr<server::engine::EngineConnection> connection);
     ErpServerOptions options_;
-    std::unique_ptr<platform::db::engine::EngineConnection> connection_;
+    std::unique_ptr<server::engine::EngineConnection> connection_;
 };
 
 // Registers on `connection` everything the ERP's database contract offers besides tables: the
 // stored functions and procedures, the sequences and the package variables.
-void prepareConnection(platform::db::engine::EngineConnection& connection,
-                       const QString& rolePassword);
+void prepareConnection(server::engine::EngineConnection& connection, const QString& rolePassword);
 
 }  // namespace server

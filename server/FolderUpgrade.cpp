@@ -1,8 +1,8 @@
 #include "server/FolderUpgrade.h"
 
 #include "platform/db/DbError.h"
-#include "platform/db/engine/StorageFiles.h"
 #include "server/SqlExec.h"
+#include "server/engine/StorageFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -83,19 +83,17 @@ void copySchema(const SqlExec& sql, const QString& schema, const QString& alias)
 
 R upgradePerSchemaFolder(const QString& folder, const FolderInfo& info) {
     const QDir dir(folder);
-    const QString target =
-        dir.filePath(QString::fromLatin1(platform::db::engine::kDatabaseFileName));
+    const QString target = dir.filePath(QString::fromLatin1(server::engine::kDatabaseFileName));
     QStringList mustWrite{dir.absolutePath()};
     for (const QString& schema : erpSchemas()) {
         mustWrite << dir.filePath(schema + QStringLiteral(".db"));
     }
-    const QString sequences =
-        dir.filePath(QString::fromLatin1(platform::db::engine::kSequenceFileName));
+    const QString sequences = dir.filePath(QString::fromLatin1(server::engine::kSequenceFileName));
     if (QFileInfo::exists(sequences)) {
         mustWrite << sequences;
     }
     for (const QString& path : mustWrite) {
-        if (!platform::db::engine::isWritable(path)) {
+        if (!server::engine::isWritable(path)) {
             return R::failure(
                 QStringLiteral("A pasta de dados \"%1\" precisa ser convertida para esta versão, "
                                "mas \"%2\" não pode ser gravado.")
@@ -118,7 +116,7 @@ R upgradePerSchemaFolder(const QString& folder, const FolderInfo& info) {
                             nullptr) != SQLITE_OK) {
             throw DbError(QString::fromUtf8(sqlite3_errmsg(out.db)));
         }
-        sqlite3_busy_timeout(out.db, platform::db::engine::kBusyTimeoutMs);
+        sqlite3_busy_timeout(out.db, server::engine::kBusyTimeoutMs);
         const SqlExec sql(out.db);
         // The server's own view body needs the session user; any answer does to create it.
         sqlite3_create_function_v2(
@@ -134,7 +132,7 @@ R upgradePerSchemaFolder(const QString& folder, const FolderInfo& info) {
                         {Value::fromString(uri.toString(QUrl::FullyEncoded))});
         }
         inTransaction(sql, true, [&] {
-            sql.script(QString::fromLatin1(platform::db::engine::kInternalTablesSql));
+            sql.script(QString::fromLatin1(server::engine::kInternalTablesSql));
             sql.script(
                 QStringLiteral("CREATE TABLE main.ERP_VERSAO_ESQUEMA (ESQUEMA TEXT NOT "
                                "NULL, VERSAO NUMBER NOT NULL, DATA_APLICACAO DATE, "
@@ -152,7 +150,7 @@ R upgradePerSchemaFolder(const QString& folder, const FolderInfo& info) {
                 Database old;
                 if (sqlite3_open_v2(uri.toString(QUrl::FullyEncoded).toUtf8().constData(), &old.db,
                                     SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
-                    sqlite3_busy_timeout(old.db, platform::db::engine::kBusyTimeoutMs);
+                    sqlite3_busy_timeout(old.db, server::engine::kBusyTimeoutMs);
                     for (const Row& row :
                          SqlExec(old.db).query(QStringLiteral("SELECT NAME FROM ORA_SEQUENCE"))) {
                         sql.execute(
@@ -162,7 +160,7 @@ R upgradePerSchemaFolder(const QString& folder, const FolderInfo& info) {
                 }
             }
             sql.script(QStringLiteral("PRAGMA main.application_id = %1")
-                           .arg(platform::db::engine::kDatabaseApplicationId));
+                           .arg(server::engine::kDatabaseApplicationId));
         });
         for (const QString& schema : erpSchemas()) {
             sql.script(

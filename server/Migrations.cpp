@@ -1,8 +1,8 @@
 #include "server/Migrations.h"
 
 #include "platform/db/DbError.h"
-#include "platform/db/engine/StorageFiles.h"
 #include "server/SqlExec.h"
+#include "server/engine/StorageFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,18 +57,18 @@ std::vector<MigrationScript> loadScripts() {
 
 // The applied version of one per-schema file of an older release, read without writing.
 platform::Result<int> legacyFileVersion(const QString& path) {
-    using platform::db::engine::FileState;
-    const auto verdict = platform::db::engine::judgeFileHeader(path, kApplicationId);
+    using server::engine::FileState;
+    const auto verdict = server::engine::judgeFileHeader(path, kApplicationId);
     switch (verdict.state) {
         case FileState::Missing:
-            return platform::Result<int>::failure(platform::db::engine::missingFileText(path));
+            return platform::Result<int>::failure(server::engine::missingFileText(path));
         case FileState::Damaged:
             return platform::Result<int>::failure(
-                platform::db::engine::damagedFileText(path, verdict.detail));
+                server::engine::damagedFileText(path, verdict.detail));
         case FileState::Ours:
             break;
         default:
-            return platform::Result<int>::failure(platform::db::engine::foreignFileText(path));
+            return platform::Result<int>::failure(server::engine::foreignFileText(path));
     }
     // Read without leaving anything behind: a file without a write-ahead log is read as
     // immutable, since a plain read-only open would create the log files beside it.
@@ -81,10 +81,10 @@ platform::Result<int> legacyFileVersion(const QString& path) {
     } closer;
     if (sqlite3_open_v2(uri.toString(QUrl::FullyEncoded).toUtf8().constData(), &closer.db,
                         SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
-        return platform::Result<int>::failure(platform::db::engine::damagedFileText(
-            path, QString::fromUtf8(sqlite3_errmsg(closer.db))));
+        return platform::Result<int>::failure(
+            server::engine::damagedFileText(path, QString::fromUtf8(sqlite3_errmsg(closer.db))));
     }
-    sqlite3_busy_timeout(closer.db, platform::db::engine::kBusyTimeoutMs);
+    sqlite3_busy_timeout(closer.db, server::engine::kBusyTimeoutMs);
     try {
         const SqlExec sql(closer.db);
         if (sql.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = ?"),
@@ -95,8 +95,7 @@ platform::Result<int> legacyFileVersion(const QString& path) {
         const Value v = sql.scalar(QStringLiteral("SELECT max(VERSAO) FROM %1").arg(kVersionTable));
         return v.isNull() ? 0 : static_cast<int>(v.asInteger());
     } catch (const DbError& e) {
-        return platform::Result<int>::failure(
-            platform::db::engine::damagedFileText(path, e.text()));
+        return platform::Result<int>::failure(server::engine::damagedFileText(path, e.text()));
     }
 }
 
@@ -160,7 +159,7 @@ platform::Result<FolderInfo> inspectDataFolder(const QString& folder, bool creat
         return R::failure(QStringLiteral("\"%1\" não é uma pasta.").arg(folder));
     }
     const QDir dir(folder);
-    const QString database = QString::fromLatin1(platform::db::engine::kDatabaseFileName);
+    const QString database = QString::fromLatin1(server::engine::kDatabaseFileName);
     // Emptiness is looked at before the database file: another process creating this folder
     // at this moment adds the database file first, so a folder found not empty either holds
     // that file by the time it is looked for, or holds something else entirely.
@@ -255,12 +254,11 @@ void applyMigrations(sqlite3* db, const QString& folder, int targetVersion) {
     }
     const QDir dir(folder);
     for (const QString& path :
-         {dir.absolutePath(),
-          dir.filePath(QString::fromLatin1(platform::db::engine::kDatabaseFileName)),
-          dir.filePath(QString::fromLatin1(platform::db::engine::kDatabaseFileName)) +
+         {dir.absolutePath(), dir.filePath(QString::fromLatin1(server::engine::kDatabaseFileName)),
+          dir.filePath(QString::fromLatin1(server::engine::kDatabaseFileName)) +
               QStringLiteral("-wal"),
-          dir.filePath(QString::fromLatin1(platform::db::engine::kSequenceFileName))}) {
-        if (QFileInfo::exists(path) && !platform::db::engine::isWritable(path)) {
+          dir.filePath(QString::fromLatin1(server::engine::kSequenceFileName))}) {
+        if (QFileInfo::exists(path) && !server::engine::isWritable(path)) {
             throw DbError(
                 QStringLiteral("a pasta precisa ser atualizada, mas \"%1\" não pode ser gravado")
                     .arg(QDir::toNativeSeparators(path)));

@@ -1,10 +1,10 @@
 #include "server/StorageMaintenance.h"
 
 #include "platform/db/DbError.h"
-#include "platform/db/engine/SequenceStore.h"
-#include "platform/db/engine/StorageFiles.h"
 #include "server/Migrations.h"
 #include "server/SqlExec.h"
+#include "server/engine/SequenceStore.h"
+#include "server/engine/StorageFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,8 +19,8 @@ namespace server {
 
 using platform::db::DbError;
 using platform::db::Value;
-using platform::db::engine::FileState;
-using platform::db::engine::SequenceStore;
+using server::engine::FileState;
+using server::engine::SequenceStore;
 
 namespace {
 
@@ -57,7 +57,7 @@ const std::map<QString, std::vector<Use>>& sequenceUses() {
 
 FileCheck checkFile(const QString& path, quint32 applicationId) {
     FileCheck check{QFileInfo(path).fileName(), false, {}};
-    const auto verdict = platform::db::engine::judgeFileHeader(path, applicationId);
+    const auto verdict = server::engine::judgeFileHeader(path, applicationId);
     switch (verdict.state) {
         case FileState::Missing:
             check.detail = QStringLiteral("arquivo ausente");
@@ -71,7 +71,7 @@ FileCheck checkFile(const QString& path, quint32 applicationId) {
         default:
             break;
     }
-    auto file = platform::db::engine::openStorageFile(path, false);
+    auto file = server::engine::openStorageFile(path, false);
     if (!file.ok()) {
         check.detail = file.error();
         return check;
@@ -134,25 +134,23 @@ std::optional<double> highestUse(const SqlExec& sql, const Use& use) {
 std::vector<FileCheck> checkDataFolder(const QString& folder) {
     const QDir dir(folder);
     std::vector<FileCheck> checks;
-    const QString database =
-        dir.filePath(QString::fromLatin1(platform::db::engine::kDatabaseFileName));
+    const QString database = dir.filePath(QString::fromLatin1(server::engine::kDatabaseFileName));
     if (QFileInfo::exists(database) || !dir.exists(QStringLiteral("KORVA.db"))) {
-        checks.push_back(checkFile(database, platform::db::engine::kDatabaseApplicationId));
+        checks.push_back(checkFile(database, server::engine::kDatabaseApplicationId));
     } else {
         for (const QString& schema : erpSchemas()) {
             checks.push_back(
                 checkFile(dir.filePath(schema + QStringLiteral(".db")), kApplicationId));
         }
     }
-    const QString sequences =
-        dir.filePath(QString::fromLatin1(platform::db::engine::kSequenceFileName));
-    FileCheck sequenceCheck = checkFile(sequences, platform::db::engine::kSequenceApplicationId);
+    const QString sequences = dir.filePath(QString::fromLatin1(server::engine::kSequenceFileName));
+    FileCheck sequenceCheck = checkFile(sequences, server::engine::kSequenceApplicationId);
     if (sequenceCheck.ok) {
         // Beyond SQLite's structure: every row's check value, and every sequence the database
         // file lists.
         QStringList expected;
         if (checks.front().ok && QFileInfo::exists(database)) {
-            auto file = platform::db::engine::openStorageFile(database, false);
+            auto file = server::engine::openStorageFile(database, false);
             if (file.ok()) {
                 Database db{file.value().db};
                 try {
@@ -174,21 +172,20 @@ std::vector<FileCheck> checkDataFolder(const QString& folder) {
 platform::Result<std::vector<SequenceRepair>> repairSequences(const QString& folder) {
     using R = platform::Result<std::vector<SequenceRepair>>;
     const QDir dir(folder);
-    const QString database =
-        dir.filePath(QString::fromLatin1(platform::db::engine::kDatabaseFileName));
-    const auto verdict = platform::db::engine::judgeFileHeader(
-        database, platform::db::engine::kDatabaseApplicationId);
+    const QString database = dir.filePath(QString::fromLatin1(server::engine::kDatabaseFileName));
+    const auto verdict =
+        server::engine::judgeFileHeader(database, server::engine::kDatabaseApplicationId);
     if (verdict.state != FileState::Ours) {
         return R::failure(
             QStringLiteral("O arquivo \"%1\" não pode ser lido; as sequências não foram alteradas.")
                 .arg(QDir::toNativeSeparators(database)));
     }
-    auto file = platform::db::engine::openStorageFile(database, false);
+    auto file = server::engine::openStorageFile(database, false);
     if (!file.ok()) {
         return R::failure(file.error());
     }
     Database db{file.value().db};
-    const QString path = dir.filePath(QString::fromLatin1(platform::db::engine::kSequenceFileName));
+    const QString path = dir.filePath(QString::fromLatin1(server::engine::kSequenceFileName));
     std::vector<SequenceRepair> repaired;
     std::vector<SequenceStore::Row> rows;
     try {

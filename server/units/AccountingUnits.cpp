@@ -6,7 +6,7 @@
 namespace server::units {
 
 using platform::db::Value;
-using platform::db::engine::EngineConnection;
+using server::engine::EngineConnection;
 
 namespace {
 

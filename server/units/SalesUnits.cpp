@@ -6,7 +6,7 @@
 namespace server::units {
 
 using platform::db::Value;
-using platform::db::engine::EngineConnection;
+using server::engine::EngineConnection;
 
 void registerSalesUnits(EngineConnection& c) {
     // KORVA_VEN.PKG_LAYOUT_EXP.SETAR_DATA_UTILIZACAO(id_layout_exp): stamps a label layout as

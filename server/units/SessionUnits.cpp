@@ -10,7 +10,7 @@ namespace server::units {
 
 using platform::db::DbError;
 using platform::db::Value;
-using platform::db::engine::EngineConnection;
+using server::engine::EngineConnection;
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/db/Value.h"
-#include "platform/db/engine/Engine.h"
+#include "server/engine/Engine.h"
 
 #include <QString>
 
@@ -16,15 +16,15 @@ using Args = std::vector<platform::db::Value>;
 
 // KORVA.SET_NLS_PARAMETERS, KORVA.PKG_KORVA.SET_EMPRESA and GET_EMPRESA, SYS.SET_ROLE (the
 // check behind SET ROLE ... IDENTIFIED BY) and the session user function of the views.
-void registerSessionUnits(platform::db::engine::EngineConnection& c, const QString& rolePassword);
+void registerSessionUnits(server::engine::EngineConnection& c, const QString& rolePassword);
 // KORVA.PKG_ERRO.MENSAGEM_ERRO.
-void registerErrorUnits(platform::db::engine::EngineConnection& c);
+void registerErrorUnits(server::engine::EngineConnection& c);
 // KORVA_FIS.PKG_INCONSISTENCIA_CONTABIL.
-void registerAccountingUnits(platform::db::engine::EngineConnection& c);
+void registerAccountingUnits(server::engine::EngineConnection& c);
 // The KORVA_PCP packages, variables and sequences.
-void registerProductionUnits(platform::db::engine::EngineConnection& c);
+void registerProductionUnits(server::engine::EngineConnection& c);
 // KORVA_VEN.PKG_LAYOUT_EXP and KORVA_VEN.PESO_BRUTO_PRODUTO.
-void registerSalesUnits(platform::db::engine::EngineConnection& c);
+void registerSalesUnits(server::engine::EngineConnection& c);
 
 // The user text that KORVA.PKG_ERRO.MENSAGEM_ERRO gives for a raw error text, with the known
 // texts by error code taken from `lookup` (null when the code has none).

@@ -84,7 +84,7 @@ protected:
                 if (!conexao) {
                     return platform::Result<platform::db::OpenedHandle>::failure(conexao.error());
                 }
-                std::shared_ptr<platform::db::engine::EngineConnection> aberta =
+                std::shared_ptr<server::engine::EngineConnection> aberta =
                     std::move(conexao).value();
                 return platform::db::OpenedHandle{aberta->handle(), [aberta] {}};
             });

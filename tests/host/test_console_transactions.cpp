@@ -57,7 +57,7 @@ protected:
 
     QTemporaryDir dir_;
     std::unique_ptr<server::ErpServer> erp_;
-    std::unique_ptr<platform::db::engine::EngineConnection> other_;
+    std::unique_ptr<server::engine::EngineConnection> other_;
     platform::db::Connection observer_{QStringLiteral("OBSERVADOR")};
     QString outText_, errText_;
     QTextStream out_{&outText_}, err_{&errText_};

@@ -2,7 +2,7 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
-#include "platform/db/engine/Engine.h"
+#include "server/engine/Engine.h"
 
 #include <QTemporaryDir>
 
@@ -16,12 +16,12 @@ class DbFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
-        platform::db::engine::OpenOptions options;
+        server::engine::OpenOptions options;
         options.dataFolder = dir_.path();
         options.schemas = {QStringLiteral("KORVA"), QStringLiteral("KORVA_PCP")};
         options.user = QStringLiteral("OPERADOR");
         options.create = true;
-        auto opened = platform::db::engine::EngineConnection::open(options);
+        auto opened = server::engine::EngineConnection::open(options);
         ASSERT_TRUE(opened.ok()) << opened.error().toStdString();
         engine_ = std::move(opened).value();
         connection_ = std::make_unique<platform::db::Connection>(QStringLiteral("Data_Base"));
@@ -43,6 +43,6 @@ protected:
     }
 
     QTemporaryDir dir_;
-    std::unique_ptr<platform::db::engine::EngineConnection> engine_;
+    std::unique_ptr<server::engine::EngineConnection> engine_;
     std::unique_ptr<platform::db::Connection> connection_;
 };

@@ -46,18 +46,18 @@ TEST_F(DbFixture, DetachAndReattachToTheSameHandle) {
 }
 
 TEST_F(DbFixture, OpensItselfThroughItsDriverAndRunsTheHookWithItsParameters) {
-    platform::db::engine::OpenOptions options;
+    server::engine::OpenOptions options;
     options.dataFolder = dir_.path();
     options.schemas = {QStringLiteral("KORVA"), QStringLiteral("KORVA_PCP")};
     options.user = QStringLiteral("OPERADOR");
-    std::vector<std::unique_ptr<platform::db::engine::EngineConnection>> opened;
+    std::vector<std::unique_ptr<server::engine::EngineConnection>> opened;
     registerDriver(
         QStringLiteral("TESTDRIVER"),
         [&](const ParameterList& params) -> platform::Result<OpenedHandle> {
             if (params.value(QStringLiteral("SERVER NAME")) != QStringLiteral("demo")) {
                 return platform::Result<OpenedHandle>::failure(QStringLiteral("unknown server"));
             }
-            auto engine = platform::db::engine::EngineConnection::open(options);
+            auto engine = server::engine::EngineConnection::open(options);
             if (!engine) {
                 return platform::Result<OpenedHandle>::failure(engine.error());
             }

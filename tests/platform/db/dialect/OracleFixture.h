@@ -3,7 +3,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
-#include "platform/db/engine/Engine.h"
+#include "server/engine/Engine.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>
@@ -43,7 +43,7 @@ protected:
     // Opens the data folder again, as after a restart; registrations are lost, data stays.
     void reopen() {
         close();
-        auto opened = platform::db::engine::EngineConnection::open(options_);
+        auto opened = server::engine::EngineConnection::open(options_);
         ASSERT_TRUE(opened.ok()) << opened.error().toStdString();
         engine_ = std::move(opened).value();
         registerUnits();
@@ -133,8 +133,8 @@ protected:
     }
 
     QTemporaryDir dir_;
-    platform::db::engine::OpenOptions options_;
+    server::engine::OpenOptions options_;
     QDateTime clock_{QDate(2026, 3, 10), QTime(14, 30, 15)};
-    std::unique_ptr<platform::db::engine::EngineConnection> engine_;
+    std::unique_ptr<server::engine::EngineConnection> engine_;
     std::unique_ptr<platform::db::Connection> connection_;
 };

@@ -4,7 +4,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
-#include "platform/db/engine/Engine.h"
+#include "server/engine/Engine.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -22,12 +22,12 @@ namespace {
 // A small data folder with a table of each kind of column, opened once per process.
 struct Server {
     Server() {
-        platform::db::engine::OpenOptions options;
+        server::engine::OpenOptions options;
         options.dataFolder = dir.filePath(QStringLiteral("data"));
         options.schemas = {QStringLiteral("KORVA"), QStringLiteral("KORVA_PCP")};
         options.user = QStringLiteral("fuzz");
         options.create = true;
-        auto opened = platform::db::engine::EngineConnection::open(options);
+        auto opened = server::engine::EngineConnection::open(options);
         if (!opened.ok()) {
             std::abort();
         }
@@ -56,12 +56,12 @@ struct Server {
     }
 
     QTemporaryDir dir;
-    std::unique_ptr<platform::db::engine::EngineConnection> engine;
+    std::unique_ptr<server::engine::EngineConnection> engine;
     std::unique_ptr<platform::db::Connection> connection;
     int steps = 0;
 };
 
-Server& server() {
+Server& fuzzServer() {
     static Server instance;
     return instance;
 }
@@ -76,7 +76,7 @@ void check(bool condition, const QString& what) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    Server& s = server();
+    Server& s = fuzzServer();
     s.steps = 0;
     const QString sql =
         QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));

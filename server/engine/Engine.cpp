@@ -1,16 +1,20 @@
-#include "platform/db/engine/Engine.h"
+#include "server/engine/Engine.h"
 
 #include "platform/db/DbError.h"
 #include "platform/db/dialect/Errors.h"
-#include "platform/db/engine/EngineImpl.h"
-#include "platform/db/engine/StorageFiles.h"
+#include "server/engine/EngineImpl.h"
+#include "server/engine/StorageFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <sqlite3.h>
 
-namespace platform::db::engine {
+namespace server::engine {
+
+using platform::db::DbError;
+using platform::db::Value;
+namespace dialect = platform::db::dialect;
 
 struct EngineConnection::Impl : EngineState {};
 
@@ -342,4 +346,4 @@ void EngineConnection::addPackageVariable(const QString& fullName, const Value& 
     impl_->catalog(name, "VARIABLE");
 }
 
-}  // namespace platform::db::engine
+}  // namespace server::engine

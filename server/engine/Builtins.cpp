@@ -3,8 +3,8 @@
 // dialect's functions with the session's NLS settings.
 
 #include "platform/db/dialect/Functions.h"
-#include "platform/db/engine/EngineImpl.h"
-#include "platform/db/engine/SqliteValues.h"
+#include "server/engine/EngineImpl.h"
+#include "server/engine/SqliteValues.h"
 
 #include <charconv>
 #include <cmath>
@@ -12,7 +12,11 @@
 #include <optional>
 #include <string>
 
-namespace platform::db::engine {
+namespace server::engine {
+
+using platform::db::DbError;
+using platform::db::Value;
+namespace dialect = platform::db::dialect;
 
 namespace {
 
@@ -401,4 +405,4 @@ void registerScalarFunctions(Impl& impl) {
     registerFunction(impl, "ORA_CAST_TEXT", 3, false, castText);
 }
 
-}  // namespace platform::db::engine
+}  // namespace server::engine

@@ -13,7 +13,7 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-namespace platform::db::engine {
+namespace server::engine {
 
 // The persistent state of the server's sequences, in a file of its own in the data folder
 // (ORA_SEQUENCE.db, table ORA_SEQUENCE) reached through a connection of its own. Oracle never
@@ -72,4 +72,4 @@ private:
 // The check value stored with a sequence row.
 QString sequenceCheckValue(const SequenceStore::Row& row);
 
-}  // namespace platform::db::engine
+}  // namespace server::engine

@@ -1,8 +1,8 @@
-#include "platform/db/engine/SequenceStore.h"
+#include "server/engine/SequenceStore.h"
 
 #include "platform/db/DbError.h"
 #include "platform/db/dialect/Errors.h"
-#include "platform/db/engine/StorageFiles.h"
+#include "server/engine/StorageFiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -12,7 +12,10 @@
 
 #include <sqlite3.h>
 
-namespace platform::db::engine {
+namespace server::engine {
+
+using platform::db::DbError;
+namespace dialect = platform::db::dialect;
 
 namespace {
 
@@ -454,4 +457,4 @@ std::vector<SequenceStore::Row> SequenceStore::rows() {
     return out;
 }
 
-}  // namespace platform::db::engine
+}  // namespace server::engine

@@ -3,8 +3,8 @@
 // The inside of EngineConnection, shared by the engine's files.
 
 #include "platform/db/dialect/Functions.h"
-#include "platform/db/engine/Engine.h"
-#include "platform/db/engine/SequenceStore.h"
+#include "server/engine/Engine.h"
+#include "server/engine/SequenceStore.h"
 
 #include <map>
 #include <memory>
@@ -15,7 +15,7 @@ struct sqlite3;
 struct sqlite3_context;
 struct sqlite3_value;
 
-namespace platform::db::engine {
+namespace server::engine {
 
 // A stored function or procedure registered on the connection.
 struct Unit {
@@ -44,14 +44,14 @@ struct EngineState {
 
     // The session's NLS settings in the form the scalar functions take; kept in step with
     // `session` on every call, without rebuilding anything when nothing changed.
-    const dialect::Nls& nls();
+    const platform::db::dialect::Nls& nls();
     QDateTime now() const;
 
     // Records a name in temp.ORA_CATALOG; throws DbError on failure.
     void catalog(const QString& fullName, const char* kind);
 
 private:
-    dialect::Nls nls_;
+    platform::db::dialect::Nls nls_;
     bool nlsClockSet_ = false;
 };
 
@@ -71,4 +71,4 @@ bool defineSequence(EngineState& impl, const QString& name, double startWith, do
 // Creates the session's views of the data dictionary; throws DbError.
 void createDictionaryViews(sqlite3* db);
 
-}  // namespace platform::db::engine
+}  // namespace server::engine

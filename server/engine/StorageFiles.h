@@ -11,7 +11,7 @@
 
 struct sqlite3;
 
-namespace platform::db::engine {
+namespace server::engine {
 
 // Every schema's tables live in this one file, so a commit is atomic across schemas.
 inline constexpr const char* kDatabaseFileName = "ERP.db";
@@ -75,4 +75,4 @@ int switchToWal(sqlite3* db);
 // of permission bits, so this asks the kernel rather than reading the bits.
 bool isWritable(const QString& path);
 
-}  // namespace platform::db::engine
+}  // namespace server::engine

@@ -1,4 +1,4 @@
-#include "platform/db/engine/StorageFiles.h"
+#include "server/engine/StorageFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +14,7 @@
 
 #include <unistd.h>
 
-namespace platform::db::engine {
+namespace server::engine {
 
 namespace {
 
@@ -229,4 +229,4 @@ bool isWritable(const QString& path) {
     return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
 }
 
-}  // namespace platform::db::engine
+}  // namespace server::engine

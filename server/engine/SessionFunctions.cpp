@@ -2,12 +2,17 @@
 // units: ORA_CALL, package variables, sequences, USER, SYSDATE, SET ROLE and ALTER SESSION.
 
 #include "platform/db/dialect/Functions.h"
-#include "platform/db/engine/EngineImpl.h"
-#include "platform/db/engine/SqliteValues.h"
+#include "server/engine/EngineImpl.h"
+#include "server/engine/SqliteValues.h"
 
 #include <string_view>
 
-namespace platform::db::engine {
+namespace server::engine {
+
+using platform::db::DbError;
+using platform::db::toDayCount;
+using platform::db::Value;
+namespace dialect = platform::db::dialect;
 
 namespace {
 
@@ -238,4 +243,4 @@ void registerSessionFunctions(Impl& impl) {
     registerFunction(impl, "ORA_ALTER_SESSION", -1, false, alterSession);
 }
 
-}  // namespace platform::db::engine
+}  // namespace server::engine

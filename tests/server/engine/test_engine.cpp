@@ -1,7 +1,7 @@
 // The embedded server's connection: its files, its built-ins, stored units, package
 // variables, sequences and the session, reached with the ERP's own statements.
 
-#include "../dialect/OracleFixture.h"
+#include "tests/platform/db/dialect/OracleFixture.h"
 
 #include <sqlite3.h>
 
@@ -12,8 +12,8 @@
 
 using platform::db::DbError;
 using platform::db::Value;
-using platform::db::engine::EngineConnection;
-using platform::db::engine::OpenOptions;
+using server::engine::EngineConnection;
+using server::engine::OpenOptions;
 
 namespace {
 

@@ -1,14 +1,17 @@
 // How the session reaches the storage beyond its tables: the write lock a block takes before
 // its first read, the sequences' record in the database file, and the data dictionary.
 
-#include "platform/db/engine/EngineImpl.h"
-#include "platform/db/engine/SqliteValues.h"
-#include "platform/db/engine/StorageFiles.h"
+#include "server/engine/EngineImpl.h"
+#include "server/engine/SqliteValues.h"
+#include "server/engine/StorageFiles.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 
-namespace platform::db::engine {
+namespace server::engine {
+
+using platform::db::DbError;
+using platform::db::Value;
 
 namespace {
 
@@ -191,4 +194,4 @@ void registerStorageFunctions(EngineState& impl) {
     registerFunction(impl, "ORA_SEQUENCE_INFO", 2, false, sequenceInfo);
 }
 
-}  // namespace platform::db::engine
+}  // namespace server::engine

@@ -1,7 +1,7 @@
 // What administrators' scripts use beyond the tables: the data dictionary, TRUNCATE TABLE and
 // SELECT ... FOR UPDATE.
 
-#include "../dialect/OracleFixture.h"
+#include "tests/platform/db/dialect/OracleFixture.h"
 
 #include <sqlite3.h>
 
@@ -26,8 +26,9 @@ class Dictionary : public OracleFixture {
 protected:
     void registerUnits() override {
         engine_->addFunction(QStringLiteral("KORVA.PKG_KORVA.GET_EMPRESA"), 0, 0,
-                             [](platform::db::engine::EngineConnection&,
-                                const std::vector<Value>&) { return Value::fromFloat(1); });
+                             [](server::engine::EngineConnection&, const std::vector<Value>&) {
+                                 return Value::fromFloat(1);
+                             });
     }
 
     void SetUp() override {

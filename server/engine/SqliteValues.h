@@ -10,13 +10,13 @@
 #include <exception>
 #include <vector>
 
-namespace platform::db::engine {
+namespace server::engine {
 
 // A SQLite value as a Value; empty text counts as null, as in Oracle.
-Value toValue(sqlite3_value* v);
-std::vector<Value> toValues(int argc, sqlite3_value** argv, int first = 0);
+platform::db::Value toValue(sqlite3_value* v);
+std::vector<platform::db::Value> toValues(int argc, sqlite3_value** argv, int first = 0);
 // Sets a function's result; a whole number is given as an integer, empty text as null.
-void setResult(sqlite3_context* ctx, const Value& v);
+void setResult(sqlite3_context* ctx, const platform::db::Value& v);
 void setError(sqlite3_context* ctx, const QString& text);
 
 // Null in Oracle's sense: SQL NULL or empty text.
@@ -40,7 +40,7 @@ template <typename Body>
 void guarded(sqlite3_context* ctx, Body&& body) {
     try {
         body();
-    } catch (const DbError& e) {
+    } catch (const platform::db::DbError& e) {
         setError(ctx, e.text());
     } catch (const std::exception& e) {
         setError(ctx, QString::fromUtf8(e.what()));
@@ -52,4 +52,4 @@ void guarded(sqlite3_context* ctx, Body&& body) {
 // Fails with Oracle's text when the argument count is outside [min, max].
 bool checkArgumentCount(sqlite3_context* ctx, int argc, int min, int max);
 
-}  // namespace platform::db::engine
+}  // namespace server::engine

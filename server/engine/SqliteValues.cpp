@@ -1,8 +1,11 @@
-#include "platform/db/engine/SqliteValues.h"
+#include "server/engine/SqliteValues.h"
 
 #include <cmath>
 
-namespace platform::db::engine {
+namespace server::engine {
+
+using platform::db::FieldType;
+using platform::db::Value;
 
 Value toValue(sqlite3_value* v) {
     switch (sqlite3_value_type(v)) {
@@ -94,4 +97,4 @@ bool checkArgumentCount(sqlite3_context* ctx, int argc, int min, int max) {
     return true;
 }
 
-}  // namespace platform::db::engine
+}  // namespace server::engine

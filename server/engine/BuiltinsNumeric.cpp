@@ -2,8 +2,8 @@
 // differently, and the row limit of ROWNUM conditions.
 
 #include "platform/db/dialect/Functions.h"
-#include "platform/db/engine/EngineImpl.h"
-#include "platform/db/engine/SqliteValues.h"
+#include "server/engine/EngineImpl.h"
+#include "server/engine/SqliteValues.h"
 
 #include <QDate>
 
@@ -13,7 +13,11 @@
 #include <cstring>
 #include <limits>
 
-namespace platform::db::engine {
+namespace server::engine {
+
+using platform::db::DbError;
+using platform::db::Value;
+namespace dialect = platform::db::dialect;
 
 namespace {
 
@@ -391,4 +395,4 @@ void registerNumericFunctions(Impl& impl) {
     registerFunction(impl, "ORA_ROWNUM_LIMIT", -1, false, rownumLimit);
 }
 
-}  // namespace platform::db::engine
+}  // namespace server::engine

@@ -14,7 +14,7 @@
 
 struct sqlite3;
 
-namespace platform::db::engine {
+namespace server::engine {
 
 // Per-connection session state of the embedded server: everything Oracle keeps per session.
 // Stored units read and change it; it lives as long as the connection.
@@ -26,9 +26,9 @@ struct Session {
     QChar groupSeparator = QLatin1Char(',');
     QString dateFormat = QStringLiteral("DD-MON-RR");  // NLS_DATE_FORMAT
     // Package variables by upper-case full name; registered ones start at their initial value.
-    std::map<QString, Value> packageVariables;
+    std::map<QString, platform::db::Value> packageVariables;
     // Further state of the server's own units (for example the session company), by name.
-    std::map<QString, Value> state;
+    std::map<QString, platform::db::Value> state;
 };
 
 class EngineConnection;
@@ -36,7 +36,8 @@ class EngineConnection;
 // The body of a stored function or procedure. Arguments arrive in call order. A function's
 // result is returned; a procedure returns a null Value. Throwing platform::db::DbError (or any
 // std::exception) fails the statement with that text.
-using UnitBody = std::function<Value(EngineConnection&, const std::vector<Value>& args)>;
+using UnitBody = std::function<platform::db::Value(EngineConnection&,
+                                                   const std::vector<platform::db::Value>& args)>;
 
 struct OpenOptions {
     QString dataFolder;   // the database file and the sequence file live here
@@ -77,7 +78,8 @@ public:
     // database file, so values are never handed out twice, also across restarts, and a lost
     // sequence file is noticed. Registering an existing sequence keeps its state.
     void addSequence(const QString& fullName, double startWith = 1, double incrementBy = 1);
-    void addPackageVariable(const QString& fullName, const Value& initial = Value());
+    void addPackageVariable(const QString& fullName,
+                            const platform::db::Value& initial = platform::db::Value());
 
 private:
     struct Impl;
@@ -85,4 +87,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace platform::db::engine
+}  // namespace server::engine
