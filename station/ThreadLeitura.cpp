@@ -369,7 +369,11 @@ void TThreadLeitura::Aguardando() {
         tela_,
         [tela, texto, opc, pronto] {
             platform::system::atBoundary([&] {
-                tela->mostrarStatus(texto);
+                // A text of the running cycle that arrives after the operator stopped the
+                // station would cover "Parado" until the thread has ended.
+                if (tela->emExecucao()) {
+                    tela->mostrarStatus(texto);
+                }
                 if (opc) {
                     opc->EscreveTagOPC(ClienteOpc::kSlotEscrita, QStringLiteral("1"));
                     pronto->store(true);
@@ -399,7 +403,11 @@ void TThreadLeitura::Sincronizar() {
         tela_,
         [tela, texto, opc, pendente] {
             platform::system::atBoundary([&] {
-                tela->mostrarStatus(texto);
+                // A text of the running cycle that arrives after the operator stopped the
+                // station would cover "Parado" until the thread has ended.
+                if (tela->emExecucao()) {
+                    tela->mostrarStatus(texto);
+                }
                 if (opc) {
                     opc->EscreveTagOPC(ClienteOpc::kSlotEscrita, QStringLiteral("0"));
                     opc->EscreveTagOPC(ClienteOpc::kSlotIdentificador, QStringLiteral("0"));
