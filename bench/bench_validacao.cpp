@@ -154,8 +154,11 @@ struct Planta {
     }
 };
 
+// The data folders are let go of before the application object ends, since their server,
+// connection and statements are Qt objects.
+std::map<qint64, std::unique_ptr<Planta>> plantas;
+
 Planta& planta(qint64 historia) {
-    static std::map<qint64, std::unique_ptr<Planta>> plantas;
     auto& p = plantas[historia];
     if (!p) {
         // One data folder at a time: the previous size's folder is let go of first.
@@ -200,5 +203,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    plantas.clear();
     return 0;
 }
