@@ -27,6 +27,14 @@ const QString kAsuan = QStringLiteral("Asuan");
 const QString kAplipack = QStringLiteral("Aplipack");
 const QString kTorfresma = QStringLiteral("Torfresma");
 
+// Shows a text of the running cycle on the screen. One that arrives after the operator stopped
+// the station is dropped: it would cover "Parado" until the thread has ended.
+void mostrarStatusDoCiclo(TF_ProducaoAutomatizada& tela, const QString& texto) {
+    if (tela.emExecucao()) {
+        tela.mostrarStatus(texto);
+    }
+}
+
 QString campoTexto(const platform::db::Query& q, const char* nome) {
     return q.hasField(QString::fromLatin1(nome)) ? q.field(QString::fromLatin1(nome)).asString()
                                                  : QString();
@@ -369,11 +377,7 @@ void TThreadLeitura::Aguardando() {
         tela_,
         [tela, texto, opc, pronto] {
             platform::system::atBoundary([&] {
-                // A text of the running cycle that arrives after the operator stopped the
-                // station would cover "Parado" until the thread has ended.
-                if (tela->emExecucao()) {
-                    tela->mostrarStatus(texto);
-                }
+                mostrarStatusDoCiclo(*tela, texto);
                 if (opc) {
                     opc->EscreveTagOPC(ClienteOpc::kSlotEscrita, QStringLiteral("1"));
                     pronto->store(true);
@@ -403,11 +407,7 @@ void TThreadLeitura::Sincronizar() {
         tela_,
         [tela, texto, opc, pendente] {
             platform::system::atBoundary([&] {
-                // A text of the running cycle that arrives after the operator stopped the
-                // station would cover "Parado" until the thread has ended.
-                if (tela->emExecucao()) {
-                    tela->mostrarStatus(texto);
-                }
+                mostrarStatusDoCiclo(*tela, texto);
                 if (opc) {
                     opc->EscreveTagOPC(ClienteOpc::kSlotEscrita, QStringLiteral("0"));
                     opc->EscreveTagOPC(ClienteOpc::kSlotIdentificador, QStringLiteral("0"));

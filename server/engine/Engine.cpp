@@ -207,20 +207,20 @@ OpenResult EngineConnection::open(const OpenOptions& options) {
 
     try {
         // The header on disk lags behind while the write-ahead log holds page 1; SQLite's own
-        // view of the marker is the one that counts.
-        // The marker and the tables are read in one snapshot, since another process creating
-        // the file commits them together.
+        // view of the marker is the one that counts. The marker and the tables are read in one
+        // snapshot, since another process creating the file commits them together.
         exec(db, QStringLiteral("BEGIN"));
         const bool marked = verdict.state == FileState::Ours ||
                             pragmaText(db, QStringLiteral("PRAGMA main.application_id")) ==
                                 QString::number(kDatabaseApplicationId);
-        const bool empty = !marked && !hasTable(db, "ERP_SEQUENCIA") &&
+        const bool ownTables = !marked && hasTable(db, "ERP_SEQUENCIA");
+        const bool empty = !marked && !ownTables &&
                            pragmaText(db, QStringLiteral("SELECT count(*) FROM sqlite_schema")) ==
                                QLatin1String("0");
         exec(db, QStringLiteral("COMMIT"));
         if (!marked) {
             // Unmarked: being created by another process right now, or not ours at all.
-            if (!empty && !hasTable(db, "ERP_SEQUENCIA")) {
+            if (!empty && !ownTables) {
                 return OpenResult::failure(foreignFileText(path));
             }
             if (impl->readOnly) {
