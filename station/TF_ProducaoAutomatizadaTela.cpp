@@ -53,6 +53,7 @@ TF_ProducaoAutomatizada::TF_ProducaoAutomatizada(QWidget* parent) : QWidget(pare
     Q_ParametrosProducao.setSql(peripherals::sqlParametrosProducao());
     Q_Processo.setSql(ConsultasEstacao::Q_Processo());
     MainTable.setSql(ConsultasEstacao::MainTable());
+    Q_GradeNovas.setSql(ConsultasEstacao::MainTableDesde());
     Q_ParametrosPLC.setSql(ConsultasEstacao::Q_ParametrosPLC());
     Q_ListError.setSql(ConsultasEstacao::Q_ListError());
 

@@ -422,7 +422,7 @@ void TThreadLeitura::Sincronizar() {
 void TThreadLeitura::ExecutaBotaoAtualizar() {
     QPointer<TF_ProducaoAutomatizada> tela = tela_;
     QMetaObject::invokeMethod(
-        tela_, [tela] { platform::system::atBoundary([&] { tela->btnatualizarClick(); }); },
+        tela_, [tela] { platform::system::atBoundary([&] { tela->atualizarGrade(); }); },
         Qt::QueuedConnection);
 }
 

@@ -518,7 +518,8 @@ void Query::close() {
         open_ = false;
         connection = openOn_;
         openOn_ = nullptr;
-        cells_.clear();
+        // The buffer goes with its rows: a statement that once held a long day keeps nothing.
+        std::vector<Value>().swap(cells_);
         rows_ = 0;
         row_ = 0;
         eof_ = bof_ = true;
