@@ -28,8 +28,9 @@ QCommandLineOption portOption(const QString& defaultPort, const QString& what) {
 int runPlc(const QStringList& args) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "A programmable controller of an \"Asuan\" line, reached through libopcclient.so.\n"
-        "Prints its server name (the station's tag server parameter) first. Each line of\n"
+        "A programmable controller of an \"Asuan\" line, serving its tags as Modbus registers\n"
+        "over Modbus TCP to libopcclient.so. Prints its server name (the station's tag server\n"
+        "parameter) first, then the tag map the library needs for it. Each line of\n"
         "standard input is a reading to put on the line, or \"box PRODUCT PRELABEL GRAMS\n"
         "[PIECES]\" for one in the station's reading format; --control-port takes the same\n"
         "lines over TCP. The handshake is printed as it happens."));
@@ -77,9 +78,9 @@ int runPlc(const QStringList& args) {
     std::shared_ptr<sim::PlcSimulator> plc = std::move(started).value();
     plc->setEventListener([](const sim::PlcEvent& e) { say(e.describe()); });
     say(plc->serverName());
-    say(QStringLiteral("tags: %1 %2 %3 .. %4")
-            .arg(options.identifierTag, options.writeTag, plc->dataTag(0),
-                 plc->dataTag(options.dataTags - 1)));
+    for (const QString& tag : plc->tagMap().split(u'\n', Qt::SkipEmptyParts)) {
+        say(QStringLiteral("tag map: ") + tag);
+    }
     const LineHandler queue = [plc](const QString& line) {
         const QString text = line.trimmed();
         if (text.isEmpty()) {

@@ -122,7 +122,7 @@ TEST(DemoCommand, FeedsEveryKindOfLineStoresLabelsAndStopsOnRequest) {
     EXPECT_TRUE(
         where.contains(QStringLiteral("line 4 (Conexão Balança/Leitor Serial): "
                                       "reader and scale")));
-    EXPECT_TRUE(after(where, QStringLiteral("PLC 127.0.0.1:")).toInt() > 0);
+    EXPECT_TRUE(after(where, QStringLiteral("PLC modbus://127.0.0.1:")).toInt() > 0);
 
     // Packing controller: a station that connects gets a box text.
     QTcpSocket packer;
