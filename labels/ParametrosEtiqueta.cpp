@@ -205,6 +205,15 @@ QString PreencherModeloZPL(const QString& modelo, const Query& linha, bool& unic
 }
 
 bool TParametrosEtiquetaList::ImprimirEtiquetaZPL(const QString& porta, double idLayout) {
+    ComporEtiquetasZPL(idLayout, [&](const QString& texto, bool unicode) {
+        EnviaTextoImpressora(texto, porta, unicode);
+        SetarDataUtilizacaoLayout(QStringLiteral("Data_Base"), idLayout);
+    });
+    return true;
+}
+
+QString TParametrosEtiquetaList::ComporEtiquetasZPL(
+    double idLayout, const std::function<void(const QString&, bool)>& entregar) {
     const QString n = platform::db::plainNumber(idLayout);
     auto erro = [](const QString& texto) { throw platform::db::DbError(texto); };
 
@@ -289,9 +298,7 @@ bool TParametrosEtiquetaList::ImprimirEtiquetaZPL(const QString& porta, double i
     dados.open();
     bool unicode = false;
     for (dados.first(); !dados.eof(); dados.next()) {
-        const QString texto = PreencherModeloZPL(modelo, dados, unicode);
-        EnviaTextoImpressora(texto, porta, unicode);
-        SetarDataUtilizacaoLayout(QStringLiteral("Data_Base"), idLayout);
+        entregar(PreencherModeloZPL(modelo, dados, unicode), unicode);
     }
-    return true;
+    return resolucao;
 }
