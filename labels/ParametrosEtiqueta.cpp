@@ -262,6 +262,15 @@ QString PreencherModeloZPL(const QString& modelo, const Query& linha, bool& unic
 }
 
 bool TParametrosEtiquetaList::ImprimirEtiquetaZPL(const QString& porta, double idLayout) {
+    ComporEtiquetasZPL(idLayout, [&](const QString& texto, bool unicode) {
+        EnviaTextoImpressora(texto, porta, unicode);
+        SetarDataUtilizacaoLayout(QStringLiteral("Data_Base"), idLayout);
+    });
+    return true;
+}
+
+QString TParametrosEtiquetaList::ComporEtiquetasZPL(
+    double idLayout, const std::function<void(const QString&, bool)>& entregar) {
     const QString n = platform::db::plainNumber(idLayout);
     auto erro = [](const QString& texto) { throw platform::db::DbError(texto); };
 
@@ -360,8 +369,7 @@ bool TParametrosEtiquetaList::ImprimirEtiquetaZPL(const QString& porta, double i
         } catch (const std::length_error&) {
             erro(TextoEtiquetaGrandeDemais(idLayout, limite));
         }
-        EnviaTextoImpressora(texto, porta, unicode);
-        SetarDataUtilizacaoLayout(QStringLiteral("Data_Base"), idLayout);
+        entregar(texto, unicode);
     }
-    return true;
+    return resolucao;
 }

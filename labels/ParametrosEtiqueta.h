@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -45,6 +46,11 @@ public:
     // sent to `porta` and stamped. Raises with the layout's message on any failure; labels
     // already sent stay printed. True otherwise (also when the statement gives no row).
     bool ImprimirEtiquetaZPL(const QString& porta, double idLayout);
+    // The composition alone: hands each label of the layout, filled from one row, with the
+    // Unicode flag to `entregar`, in row order, and returns the resolution code it chose ("1"
+    // 203, "2" 300, "3" 600 dpi). Raises as ImprimirEtiquetaZPL does.
+    QString ComporEtiquetasZPL(double idLayout,
+                               const std::function<void(const QString&, bool)>& entregar);
 
 private:
     std::vector<std::unique_ptr<TParametrosEtiqueta>> itens_;

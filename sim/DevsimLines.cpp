@@ -275,13 +275,23 @@ int runPrinter(const QStringList& args) {
     const QCommandLineOption idle(QStringLiteral("idle-ms"),
                                   QStringLiteral("Pause that ends a job on the pseudo-terminal."),
                                   QStringLiteral("ms"), QStringLiteral("300"));
-    parser.addOptions({port, folder, pty, noTcp, idle});
+    const QCommandLineOption png(QStringLiteral("png"),
+                                 QStringLiteral("Also draw each label as a PNG beside its file."));
+    const QCommandLineOption dpi(QStringLiteral("dpi"),
+                                 QStringLiteral("Resolution of the PNG pictures: 203, 300 or 600."),
+                                 QStringLiteral("dpi"), QStringLiteral("203"));
+    parser.addOptions({port, folder, pty, noTcp, idle, png, dpi});
     parser.process(args);
 
     const auto portNumber = number(parser, port, 0, 65535);
     const auto idleMs = number(parser, idle, 1, 600000);
     if (!portNumber || !idleMs) {
         return fail(!portNumber ? portNumber.error() : idleMs.error());
+    }
+    const QString dpiText = parser.value(dpi);
+    if (dpiText != QStringLiteral("203") && dpiText != QStringLiteral("300") &&
+        dpiText != QStringLiteral("600")) {
+        return fail(QStringLiteral("--dpi must be 203, 300 or 600"));
     }
     if (parser.value(folder).isEmpty()) {
         return fail(QStringLiteral("--folder must name a folder"));
@@ -291,16 +301,19 @@ int runPrinter(const QStringList& args) {
     options.tcp = !parser.isSet(noTcp);
     options.pseudoTerminal = parser.isSet(pty);
     options.idleMs = static_cast<int>(idleMs.value());
+    options.pictureDpi = parser.isSet(png) ? dpiText.toInt() : 0;
     blockStopSignals();
     auto printer = sim::PrinterSimulator::start(options, static_cast<quint16>(portNumber.value()));
     if (!printer) {
         return fail(printer.error());
     }
     printer.value()->setJobListener([](const sim::PrinterSimulator::Job& job) {
-        say(QStringLiteral("job %1: %2 bytes from %3 -> %4")
+        say(QStringLiteral("job %1: %2 bytes from %3 -> %4%5")
                 .arg(job.number)
                 .arg(job.data.size())
-                .arg(job.source, job.path.isEmpty() ? QStringLiteral("(not stored)") : job.path));
+                .arg(job.source, job.path.isEmpty() ? QStringLiteral("(not stored)") : job.path,
+                     job.pictures.isEmpty() ? QString()
+                                            : QStringLiteral(" ") + job.pictures.join(u' ')));
     });
     if (options.tcp) {
         say(QString::number(printer.value()->port()));

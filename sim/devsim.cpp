@@ -12,6 +12,7 @@
 // Run "devsim <command> --help" for the options of each.
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTextStream>
 
 #include <cstdio>
@@ -294,7 +295,10 @@ const char* const kUsage =
     "(Ctrl+C).";
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // The printer draws its labels with fonts, which need a Qt Gui application; devsim shows
+    // no window, so Qt's offscreen platform serves it without a display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("devsim"));
     QStringList args = QCoreApplication::arguments();
     const QString command = args.value(1);

@@ -60,6 +60,7 @@ public:
     QLineEdit* edtprogresso = nullptr;
     QToolButton* btnatualizar = nullptr;
     QToolButton* btnTabelaErros = nullptr;
+    QToolButton* btnEtiqueta = nullptr;  // the last label printed (F8)
     QTableView* cxGrid1DBTableView1 = nullptr;
     QFrame* pnLegenda = nullptr;
     QLabel* lblLegendas = nullptr;
@@ -151,6 +152,12 @@ public:
     // The end of a reading thread (its QThread::finished), on the screen thread.
     void ExecutarDepoisThread(ThreadLeituraBase* thread);
     void btnTabelaErrosClick();
+    // The label view: the last label this station printed, and (double click on a row) the
+    // row's box label composed again from its layout without printing.
+    void btnEtiquetaClick();
+    void cxGrid1DBTableView1DblClick(int linha);
+    // The station printer's resolution in dots per inch (203 without parameters).
+    int dpiImpressora() const;
     // Fills the report's header picture with the company's logo; a failure leaves it empty.
     void ppRListErrorBeforePrint(dialogs::report::ReportDefinition& relatorio);
 

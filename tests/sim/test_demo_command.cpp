@@ -165,7 +165,9 @@ TEST(DemoCommand, FeedsEveryKindOfLineStoresLabelsAndStopsOnRequest) {
     printer.waitForBytesWritten(3000);
     printer.disconnectFromHost();
     EXPECT_FALSE(demo.lineStartingWith(QStringLiteral("printer: label 1")).isEmpty());
-    EXPECT_EQ(QDir(labels).entryList(QDir::Files).size(), 1);
+    // The label's file and its picture beside it.
+    EXPECT_EQ(QDir(labels).entryList({QStringLiteral("*.prn")}, QDir::Files).size(), 1);
+    EXPECT_EQ(QDir(labels).entryList({QStringLiteral("*.png")}, QDir::Files).size(), 1);
 
     demo.process().terminate();
     ASSERT_TRUE(demo.process().waitForFinished(5000));
