@@ -237,7 +237,9 @@ bool ConsoleSession::runSql(const ScriptUnit& unit) {
         platform::db::Query query(*connection_);
         query.setSql(unit.text);
         query.open();
-        if (query.fieldCount() > 0) {
+        // Some statements run as a query on the server (CREATE SEQUENCE, ALTER SESSION);
+        // only the user's own queries print rows.
+        if (query.fieldCount() > 0 && (reads || word.isEmpty())) {
             out_ << consoleTable(query);
         } else {
             out_ << feedback(unit, query.rowsAffected()) << '\n';
