@@ -4,6 +4,7 @@
 #include "station/TF_ProducaoAutomatizada.h"
 
 #include "database/RotinasBanco.h"
+#include "dialogs/TF_Erro.h"
 #include "dialogs/TF_Preview.h"
 #include "dialogs/report/Report.h"
 #include "platform/system/Boundary.h"
@@ -13,6 +14,7 @@
 #include "station/ModeloProducao.h"
 #include "station/RelatorioErros.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEventLoop>
@@ -66,6 +68,10 @@ TF_ProducaoAutomatizada::~TF_ProducaoAutomatizada() {
             campos.despertar();
             thread->wait();
         }
+    }
+    // The connections go after the screen's members; what they still send finds no screen.
+    for (const auto& [origem, corte] : cortes_) {
+        disconnect(origem, nullptr, this, nullptr);
     }
 }
 
@@ -176,11 +182,24 @@ void TF_ProducaoAutomatizada::btnInicioClick() {
     if (fechando_) {
         return;
     }
+    // Creation serves the event loop (it waits for sockets); a second start meanwhile would
+    // make a second reading thread that nothing could stop any more.
+    if (criandoThread_) {
+        return;
+    }
     if (emExecucao_) {
         AlteraEstadoProcesso(0);
         return;
     }
-    auto criada = criarThreadLeitura(*this);
+    struct Criando {
+        bool& flag;
+        explicit Criando(bool& f) : flag(f) { flag = true; }
+        ~Criando() { flag = false; }
+    };
+    auto criada = [this] {
+        const Criando criando(criandoThread_);
+        return criarThreadLeitura(*this);
+    }();
     if (!criada.ok()) {
         // An empty text is a start abandoned after the operator was told why.
         if (criada.error().isEmpty()) {
@@ -443,6 +462,13 @@ void TF_ProducaoAutomatizada::closeEvent(QCloseEvent* event) {
     // waits would outlive the screen. The screen is freed once the close is accepted.
     fechando_ = true;
     platform::system::atBoundary([&] { FormClose(); });
+    // An error dialog still up belongs to this station: it goes with it, so that the nested
+    // loop it runs ends and the host can end too.
+    for (QWidget* janela : QApplication::topLevelWidgets()) {
+        if (auto* erro = qobject_cast<TF_Erro*>(janela); erro != nullptr && erro->isVisible()) {
+            erro->reject();
+        }
+    }
     event->accept();
 }
 

@@ -2,12 +2,14 @@
 
 #include "platform/db/Query.h"
 #include "station/CamposTroca.h"
+#include "station/ThreadLeituraTextos.h"
 
 #include <QAbstractSocket>
 #include <QPointer>
 #include <QWidget>
 
 #include <atomic>
+#include <map>
 #include <memory>
 
 class QComboBox;
@@ -202,6 +204,14 @@ private:
     void exibirRelatorioErros();
     // Waits, serving the event loop, until every reading thread of this screen has ended.
     void aguardarThreads();
+    // Cuts what a controller connection delivered into whole texts; each is stored in the
+    // exchange field and queued for the reading thread.
+    void receberTextos(QObject* origem, const QString& pedaco, CamposTroca::Campo campo,
+                       CamposTroca::Fila fila, bool aparar);
+    void entregarTextos(QObject* origem, const QStringList& textos, CamposTroca::Campo campo,
+                        CamposTroca::Fila fila, bool aparar);
+    // Hands over the rests that no piece followed for a while (texts without line end).
+    void expirarTextos();
 
     // What the grid shows: the day (its start as a day count) and line of the last whole
     // reload, and the server time of the last reading, whole or not; no reading yet when
@@ -217,4 +227,15 @@ private:
     bool captionAsuan_ = false;
     QString statusFonte_;
     DelegateProducao* delegate_ = nullptr;
+    struct CorteConexao {
+        TextosLeitura::CortadorTextos cortador;
+        CamposTroca::Campo campo;
+        CamposTroca::Fila fila;
+        bool aparar;
+    };
+    std::map<QObject*, CorteConexao> cortes_;
+    QTimer* silencio_ = nullptr;
+    // Set while a start creates its reading thread: a second start meanwhile (F10 again while
+    // creation serves the event loop) is ignored, so exactly one reading thread exists.
+    bool criandoThread_ = false;
 };

@@ -160,8 +160,10 @@ void TF_ProducaoAutomatizada::montarTela() {
     cxGrid1DBTableView1->verticalHeader()->setDefaultSectionSize(22);
     cxGrid1DBTableView1->horizontalHeader()->setStretchLastSection(true);
     cxGrid1DBTableView1->horizontalHeader()->setSectionsMovable(false);
-    const int larguras[ModeloProducao::QuantidadeColunas] = {140, 100, 80, 220, 90, 80,
-                                                             90,  50,  70, 110, 300};
+    // At the screen's default width of 1024 px the columns before "Mensagem" leave it room, so
+    // a rejected box shows its reason without scrolling; the message takes what is left.
+    const int larguras[ModeloProducao::QuantidadeColunas] = {120, 80, 60, 160, 70, 55,
+                                                             75,  40, 55, 80,  200};
     for (int c = 0; c < ModeloProducao::QuantidadeColunas; ++c) {
         cxGrid1DBTableView1->setColumnWidth(c, larguras[c]);
     }

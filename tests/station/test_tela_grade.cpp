@@ -5,6 +5,7 @@
 #include "tests/station/EstacaoFixture.h"
 
 #include <QDir>
+#include <QHeaderView>
 #include <QImage>
 #include <QTableView>
 
@@ -247,6 +248,18 @@ TEST_F(GradeEstacao, TelaDaPlantaDeDemonstracao) {
     // The picture of the screen over the demo plant, for the record of this build.
     const QString caminho = QDir::current().absoluteFilePath(QStringLiteral("estacao_demo.png"));
     EXPECT_TRUE(imagem.save(caminho)) << caminho.toStdString();
+}
+
+// At the screen's default width the "Mensagem" column is on screen with room for a reason.
+TEST_F(GradeEstacao, MensagemVisivelA1024Pixels) {
+    TF_ProducaoAutomatizada& tela = abrirTela();
+    tela.setWindowState(Qt::WindowNoState);
+    tela.resize(1024, 700);
+    teste_estacao::assentar();
+    QTableView* grade = tela.cxGrid1DBTableView1;
+    const int inicio = grade->horizontalHeader()->sectionViewportPosition(ModeloProducao::Mensagem);
+    EXPECT_GE(inicio, 0);
+    EXPECT_LE(inicio + 150, grade->viewport()->width());
 }
 
 }  // namespace

@@ -67,12 +67,11 @@ TEST_F(ThreadAplipack, CodigoDesconhecidoOuPesoQueNaoENumero) {
     ASSERT_TRUE(aguardarMensagens(1));
     EXPECT_EQ(mensagensNovas(), QStringList{MensagensErro::Texto(4)});
 
-    // A weight that is no number ends the cycle with one row and leaves the station stopped.
+    // A weight that is no number is that box's rejection (no weight read); the station goes on.
     packer.feedText(QStringLiteral("01P200005;001234012;AB.CD"));
     ASSERT_TRUE(aguardarMensagens(2));
-    EXPECT_TRUE(teste_estacao::aguardarAte([&] { return !tela.emExecucao(); }));
-    EXPECT_EQ(tela.edtprogresso->text(), QStringLiteral("Parado"));
-    EXPECT_EQ(mensagensNovas().size(), 2);
+    EXPECT_TRUE(mensagensNovas().at(1).startsWith(MensagensErro::Texto(2)));
+    EXPECT_TRUE(tela.emExecucao());
     EXPECT_TRUE(leituras().isEmpty());
 }
 
@@ -200,15 +199,17 @@ TEST_F(ThreadTorfresma, TextosEstranhosEControladoresQueVoltamOuSeSomam) {
     ASSERT_TRUE(primeiro.send(b));
     ASSERT_TRUE(leu(b));
 
-    // A second controller's text is read too; answers go to the first one connected.
+    // A second controller's text is read too; each answer goes to the controller that sent
+    // the text.
     auto c2 = sim::ConveyorSimulator::connect(QStringLiteral("127.0.0.1"), porta);
     ASSERT_TRUE(c2.ok());
     const QString c = QStringLiteral("0000012340000300015R1012%12700g");
     ASSERT_TRUE(c2.value()->send(c));
     ASSERT_TRUE(leu(c));
     EXPECT_TRUE(
-        teste_estacao::aguardarAte([&] { return primeiro.received().count("200: Transa") >= 2; }));
-    EXPECT_TRUE(c2.value()->received().isEmpty());
+        teste_estacao::aguardarAte([&] { return primeiro.received().count("200: Transa") >= 1; }));
+    EXPECT_TRUE(teste_estacao::aguardarAte(
+        [&] { return c2.value()->answers() == QStringList{QStringLiteral("200: Transação OK")}; }));
 
     EXPECT_TRUE(tela.emExecucao());
     tela.btnInicioClick();
