@@ -36,6 +36,21 @@ void mostrarStatusDoCiclo(TF_ProducaoAutomatizada& tela, const QString& texto) {
     }
 }
 
+// Hands a status text of the running cycle to the screen thread.
+void postarStatusDoCiclo(TF_ProducaoAutomatizada* tela, const QString& texto) {
+    QPointer<TF_ProducaoAutomatizada> alvo = tela;
+    QMetaObject::invokeMethod(
+        tela,
+        [alvo, texto] {
+            platform::system::atBoundary([&] {
+                if (alvo) {
+                    mostrarStatusDoCiclo(*alvo, texto);
+                }
+            });
+        },
+        Qt::QueuedConnection);
+}
+
 QString campoTexto(const platform::db::Query& q, const char* nome) {
     return q.hasField(QString::fromLatin1(nome)) ? q.field(QString::fromLatin1(nome)).asString()
                                                  : QString();
@@ -264,6 +279,19 @@ void TThreadLeitura::ciclo() {
                     }
                     Aguardando();
                     ExecutaBotaoAtualizar();
+                };
+                ctx.aoAguardarBanco = [this](int segundos, int prazo) {
+                    postarStatusDoCiclo(tela_,
+                                        QStringLiteral("Banco de dados ocupado - aguardando para "
+                                                       "registrar a caixa (%1 s de %2 s)...")
+                                            .arg(segundos)
+                                            .arg(prazo));
+                };
+                ctx.aguardarNovaTentativa = [this](int ms) {
+                    tela_->campos.aguardar([](const CamposTroca::Valores&) { return false; },
+                                           [this] { return paradaSolicitada(); },
+                                           std::chrono::milliseconds(ms));
+                    return !paradaSolicitada();
                 };
                 passos_.validarERegistrar(caixa_, *q_, ctx);
             }
