@@ -49,6 +49,18 @@ protected:
         return tela;
     }
 
+    // Each box's validation waits until `liberar` is set, so the screen shows the reading text.
+    void reterValidacao(std::atomic<bool>& liberar) {
+        passos_.validarERegistrar = [&liberar, anterior = passos_.validarERegistrar](
+                                        TDadosCaixa& caixa, TConsultasLeitura& q,
+                                        TContextoValidacao& ctx) {
+            while (!liberar) {
+                QThread::msleep(5);
+            }
+            anterior(caixa, q, ctx);
+        };
+    }
+
     bool status(TF_ProducaoAutomatizada& tela, const QString& texto, int limiteMs = 5000) {
         return teste_estacao::aguardarAte([&] { return tela.edtprogresso->text() == texto; },
                                           limiteMs);
@@ -247,14 +259,7 @@ TEST_F(ThreadLeituras, SegundoInicioDuranteACriacaoNaoCriaOutraThread) {
 // The status line while a box is taken and after it: the reading text, then the waiting text.
 TEST_F(ThreadLeituras, StatusDoCicloLendoEAguardando) {
     std::atomic<bool> liberar{false};
-    passos_.validarERegistrar = [&, anterior = passos_.validarERegistrar](TDadosCaixa& caixa,
-                                                                          TConsultasLeitura& q,
-                                                                          TContextoValidacao& ctx) {
-        while (!liberar) {
-            QThread::msleep(5);
-        }
-        anterior(caixa, q, ctx);
-    };
+    reterValidacao(liberar);
     auto p = sim::PackerSimulator::start();
     ASSERT_TRUE(p.ok());
     auto& packer = *p.value();
@@ -288,14 +293,7 @@ TEST_F(ThreadLeituras, StatusDoCicloLendoEAguardando) {
 // On an "Asuan" line, through the OPC client library that ships and the simulated PLC.
 TEST_F(ThreadLeituras, StatusDoCicloAsuan) {
     std::atomic<bool> liberar{false};
-    passos_.validarERegistrar = [&, anterior = passos_.validarERegistrar](TDadosCaixa& caixa,
-                                                                          TConsultasLeitura& q,
-                                                                          TContextoValidacao& ctx) {
-        while (!liberar) {
-            QThread::msleep(5);
-        }
-        anterior(caixa, q, ctx);
-    };
+    reterValidacao(liberar);
     configurar(QStringLiteral("opc/library"), QStringLiteral(KORVA_OPC_CLIENT));
     auto p = sim::PlcSimulator::start();
     ASSERT_TRUE(p.ok()) << p.error().toStdString();
