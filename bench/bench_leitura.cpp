@@ -60,6 +60,7 @@ struct Estacao {
     std::mutex mutex;
     // When GetValue returned each reading (the validation step runs right after it).
     std::vector<Relogio::time_point> lidas;
+    std::atomic<bool> terminarCaixa{false};
 
     explicit Estacao(double linha, const QString& ajuste, const QString& ajuste2 = {}) {
         qputenv("ClientName", "ESTACAO01");
@@ -80,9 +81,17 @@ struct Estacao {
             }
         }
         TPassosCaixa passos;
-        passos.validarERegistrar = [this](TDadosCaixa&, TConsultasLeitura&, TContextoValidacao&) {
-            std::lock_guard lock(mutex);
-            lidas.push_back(Relogio::now());
+        passos.validarERegistrar = [this](TDadosCaixa& caixa, TConsultasLeitura&,
+                                          TContextoValidacao& ctx) {
+            {
+                std::lock_guard lock(mutex);
+                lidas.push_back(Relogio::now());
+            }
+            // A PLC shows the next box only once the station says it is ready again, as it does
+            // after a booked box.
+            if (terminarCaixa && ctx.aoRegistrarCaixa) {
+                ctx.aoRegistrarCaixa(caixa);
+            }
         };
         usarThreadLeituraReal(passos);
         tela = new TF_ProducaoAutomatizada;
@@ -229,6 +238,13 @@ void BM_IdentificadorDoPlcAteGetValue(benchmark::State& state) {
         }
     });
     Estacao estacao(1, tagsDoPlc(plc->serverName()));
+    estacao.terminarCaixa = true;
+    // The station has started once it gave the PLC its ready signal.
+    QElapsedTimer inicio;
+    inicio.start();
+    while (plc->value(plc->options().writeTag) != QStringLiteral("1") && inicio.elapsed() < 10000) {
+        servir(10);
+    }
     std::vector<double> micros;
     int caixa = 0;
     for (auto _ : state) {
@@ -238,10 +254,12 @@ void BM_IdentificadorDoPlcAteGetValue(benchmark::State& state) {
         // The box is raised as soon as the station is ready for it.
         plc->feed(leitura);
         if (!estacao.aguardarLidas(antes + 1)) {
+            state.SkipWithError("the station took no reading");
             break;
         }
         std::lock_guard lock(mutex);
         if (apresentadas.size() != antes + 1) {
+            state.SkipWithError("the PLC did not raise the box once");
             break;
         }
         micros.push_back(
