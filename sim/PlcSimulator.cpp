@@ -142,6 +142,21 @@ int PlcSimulator::pending() const {
     return static_cast<int>(queue_.size());
 }
 
+bool PlcSimulator::withdraw() {
+    std::lock_guard guard(lock_);
+    const bool any = presented_.has_value() || !queue_.empty();
+    queue_.clear();
+    if (presented_) {
+        presented_.reset();
+        tags_[names_[0]] = Value::ofText("0");
+        for (int i = 0; i < options_.dataTags; ++i) {
+            tags_[names_[static_cast<std::size_t>(i) + 2]] = Value::empty();
+        }
+    }
+    changed_.notify_all();
+    return any;
+}
+
 std::optional<QString> PlcSimulator::presented() const {
     std::lock_guard guard(lock_);
     return presented_;
