@@ -42,6 +42,8 @@ Target targetOf(Override what) {
             return {"KORVA_PCP.LINHA_PRODUCAO", "PORT_AUTOMATIZACAO", "ID_LINHA_PRODUCAO"};
         case Override::StationPrinterPort:
             return {"KORVA_PCP.PARAMETRO_BALANCA", "PORTA_IMPRESSORA_1", "ID_PARAMETRO_BALANCA"};
+        case Override::StationTagServer:
+            return {"KORVA_PCP.PARAMETRO_BALANCA", "PLC_TAG_SERVER", "ID_PARAMETRO_BALANCA"};
     }
     return {"", "", ""};
 }
@@ -116,7 +118,7 @@ std::optional<Entry> parseEntry(const QByteArray& line) {
     const int what = f[0].toInt(&whatOk);
     const double key = f[1].toDouble(&keyOk);
     const auto old = decode(f[2]);
-    if (!whatOk || !keyOk || what < 0 || what > static_cast<int>(Override::StationPrinterPort) ||
+    if (!whatOk || !keyOk || what < 0 || what > static_cast<int>(Override::StationTagServer) ||
         !old || !decode(f[3])) {
         return std::nullopt;
     }

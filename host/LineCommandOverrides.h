@@ -11,11 +11,11 @@ class SqlExec;
 }
 
 // The settings the line runner changes for one run (a line's controller port and weighing
-// window, the station's printer port). A plant's data must not keep them when the run is killed,
-// so each change is first written, with the value it replaces, to an undo journal in the data
-// folder, locked by the running process. The run puts the values back at its end and removes
-// its journal; a journal whose process died is replayed by the next program that calls
-// restoreLeftOverrides on the folder.
+// window, the station's printer port and PLC tag server). A plant's data must not keep them when
+// the run is killed, so each change is first written, with the value it replaces, to an undo
+// journal in the data folder, locked by the running process. The run puts the values back at its
+// end and removes its journal; a journal whose process died is replayed by the next program that
+// calls restoreLeftOverrides on the folder.
 namespace host::line {
 
 // Which settings the runner may change: a journal names nothing else, so a journal edited by
@@ -24,6 +24,7 @@ enum class Override {
     LineWeighingWindow,  // KORVA_PCP.LINHA_PRODUCAO.TIMEOUT_PESAGEM, by line
     LineControllerPort,  // KORVA_PCP.LINHA_PRODUCAO.PORT_AUTOMATIZACAO, by line
     StationPrinterPort,  // KORVA_PCP.PARAMETRO_BALANCA.PORTA_IMPRESSORA_1, by parameter id
+    StationTagServer,    // KORVA_PCP.PARAMETRO_BALANCA.PLC_TAG_SERVER, by parameter id
 };
 
 class Overrides {

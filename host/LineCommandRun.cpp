@@ -377,10 +377,10 @@ platform::Result<LineRunSummary> runLine(const LineRunOptions& o, QTextStream& l
                     return R::failure(QStringLiteral("PLC simulator: ") + plc.error());
                 }
                 sims.plc = std::move(plc).value();
-                // A registered tag server without an address reaches this endpoint.
-                qputenv("KORVA_OPC_ENDPOINT",
-                        QStringLiteral("127.0.0.1:%1").arg(sims.plc->port()).toLatin1());
-                log << "PLC simulator on 127.0.0.1:" << sims.plc->port() << '\n';
+                // The station's tag server names the simulator for the run.
+                restore.set(line::Override::StationTagServer, params.parameterId,
+                            Value::fromString(sims.plc->serverName()));
+                log << "PLC simulator on " << sims.plc->serverName() << '\n';
                 break;
             }
             case sim::LineKind::Packer: {

@@ -1,6 +1,7 @@
 #include "sim/DemoLines.h"
 
 #include <QDir>
+#include <QGuiApplication>
 
 #include <algorithm>
 
@@ -34,6 +35,9 @@ platform::Result<std::unique_ptr<DemoLines>> DemoLines::start(const std::set<Lin
 
     PrinterOptions printing;
     printing.folder = demo->labelFolder_;
+    // Each label the demo prints is also drawn beside its file, at the demo printer's 203 dpi,
+    // where the process can draw text (a Qt Gui application, as devsim is).
+    printing.pictureDpi = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? 203 : 0;
     auto printer = PrinterSimulator::start(printing, ports.printer);
     if (!printer) {
         return R::failure(where(QStringLiteral("label printer"), printer.error()));

@@ -21,7 +21,7 @@ namespace sim {
 
 // Where the demo's simulators listen or connect: the demo plant's ports by default.
 struct DemoPorts {
-    quint16 plc = 4840;       // "Asuan": the OPC library's default server
+    quint16 plc = 4840;       // "Asuan": the port the demo station's tag server names
     quint16 packer = 9101;    // "Aplipack": the station connects here
     quint16 conveyor = 9102;  // "Torfresma": the station listens here
     quint16 printer = 9100;   // the label printer of the demo station

@@ -119,7 +119,11 @@ platform::Result<bool> GeraEtiquetaCaixa(const TDadosCaixa& caixa, const QString
             return platform::Result<bool>::failure(
                 QStringLiteral("The box label has no product or line to be filled from."));
         }
-        auto gerador = CriarEtq(MontaEtiquetaCaixa(caixa, numeroCaixa, origem));
+        TOrigemEtiquetaCaixa completa = origem;
+        if (origem.buscarLayout) {
+            completa.idLayoutImpressao = origem.buscarLayout();
+        }
+        auto gerador = CriarEtq(MontaEtiquetaCaixa(caixa, numeroCaixa, completa));
         if (!gerador) {
             return platform::Result<bool>::failure(gerador.error());
         }

@@ -7,6 +7,7 @@
 #include "dialogs/TF_Preview.h"
 #include "dialogs/report/Report.h"
 #include "platform/system/Boundary.h"
+#include "platform/system/Settings.h"
 #include "station/EditorData.h"
 #include "station/Globais.h"
 #include "station/ModeloProducao.h"
@@ -18,8 +19,12 @@
 #include <QFrame>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 using platform::db::toDayCount;
@@ -34,6 +39,20 @@ const QColor kCorInativo(160, 160, 164);
 constexpr int kIntervaloReinicio = 1500000;
 
 const QString kAsuan = QStringLiteral("Asuan");
+
+// How far back, in days, the grid looks for rows that became visible after its last reading:
+// the setting "grid/late_row_seconds" (default two minutes, far above the time a booking holds
+// its transaction open, lock waits included). Read once.
+double margemLinhasTardias() {
+    static const double margem = [] {
+        bool ok = false;
+        const int segundos =
+            platform::system::settingValue(QStringLiteral("grid/late_row_seconds"), QString())
+                .toInt(&ok);
+        return (ok && segundos > 0 ? segundos : 120) / 86400.0;
+    }();
+    return margem;
+}
 
 }  // namespace
 
@@ -302,8 +321,48 @@ void TF_ProducaoAutomatizada::btnatualizarClick() {
     } else {
         MainTable.setNull(QStringLiteral("id_linha_producao"));
     }
+    // The server time is read before the rows, so that a row committed meanwhile is in the
+    // next reading's window.
+    const double agora = toDayCount(DataHoraServidor()).days;
     MainTable.open();
     modeloGrade->carregar(MainTable);
+    // The model keeps its own compact copy; the statement's buffer of the whole day goes.
+    MainTable.close();
+    gradeLida_ = data.isValid() && linhaSelecionada();
+    diaGrade_ = gradeLida_ ? toDayCount(data.startOfDay()).days : 0;
+    linhaGrade_ = gradeLida_ ? idLinhaSelecionada() : 0;
+    ultimaLeituraGrade_ = agora;
+}
+
+void TF_ProducaoAutomatizada::atualizarGrade() {
+    const double agora = toDayCount(DataHoraServidor()).days;
+    if (!gradeLida_ || std::floor(agora) != std::floor(ultimaLeituraGrade_)) {
+        btnatualizarClick();
+        return;
+    }
+    // A row becomes visible when its booking commits, which may be after rows with later ids
+    // and creation times (another station, a booking that waited for the write lock): the
+    // window reaches back beyond the last reading by the longest a booking may take.
+    const double desde = std::max(diaGrade_, ultimaLeituraGrade_ - margemLinhasTardias());
+    Q_GradeNovas.close();
+    Q_GradeNovas.setDate(QStringLiteral("data_criacao"), platform::db::DayCount{diaGrade_});
+    Q_GradeNovas.setDate(QStringLiteral("desde"), platform::db::DayCount{desde});
+    Q_GradeNovas.setFloat(QStringLiteral("id_linha_producao"), linhaGrade_);
+    Q_GradeNovas.open();
+
+    // The operator who scrolled down to older rows keeps them in view as rows come in above.
+    QTableView* grade = cxGrid1DBTableView1;
+    const bool noTopo = grade->verticalScrollBar()->value() == 0;
+    const std::int64_t primeiraVisivel = modeloGrade->idLinha(grade->rowAt(0));
+    const int adicionadas = modeloGrade->mesclar(Q_GradeNovas);
+    Q_GradeNovas.close();
+    ultimaLeituraGrade_ = agora;
+    if (adicionadas > 0 && !noTopo && primeiraVisivel >= 0) {
+        const int linha = modeloGrade->linhaDoId(primeiraVisivel);
+        if (linha >= 0) {
+            grade->scrollTo(modeloGrade->index(linha, 0), QAbstractItemView::PositionAtTop);
+        }
+    }
 }
 
 void TF_ProducaoAutomatizada::edtprogressoChange() {

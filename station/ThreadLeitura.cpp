@@ -378,10 +378,11 @@ void TThreadLeitura::Aguardando() {
         [tela, texto, opc, pronto] {
             platform::system::atBoundary([&] {
                 mostrarStatusDoCiclo(*tela, texto);
+                // The write runs on the client's writer thread; the reading thread looks at
+                // the identifier as soon as the controller has been told.
                 if (opc) {
-                    opc->EscreveTagOPC(ClienteOpc::kSlotEscrita, QStringLiteral("1"));
-                    pronto->store(true);
-                    tela->campos.despertar();
+                    opc->EscreveTagOPC(ClienteOpc::kSlotEscrita, QStringLiteral("1"),
+                                       [pronto] { pronto->store(true); });
                 }
             });
         },
@@ -408,11 +409,14 @@ void TThreadLeitura::Sincronizar() {
         [tela, texto, opc, pendente] {
             platform::system::atBoundary([&] {
                 mostrarStatusDoCiclo(*tela, texto);
+                // The reading thread reads no tag until both writes are over (or could not be
+                // handed over: the controller has been let go).
                 if (opc) {
                     opc->EscreveTagOPC(ClienteOpc::kSlotEscrita, QStringLiteral("0"));
-                    opc->EscreveTagOPC(ClienteOpc::kSlotIdentificador, QStringLiteral("0"));
-                    pendente->store(false);
-                    tela->campos.despertar();
+                    if (!opc->EscreveTagOPC(ClienteOpc::kSlotIdentificador, QStringLiteral("0"),
+                                            [pendente] { pendente->store(false); })) {
+                        pendente->store(false);
+                    }
                 }
             });
         },
@@ -422,7 +426,7 @@ void TThreadLeitura::Sincronizar() {
 void TThreadLeitura::ExecutaBotaoAtualizar() {
     QPointer<TF_ProducaoAutomatizada> tela = tela_;
     QMetaObject::invokeMethod(
-        tela_, [tela] { platform::system::atBoundary([&] { tela->btnatualizarClick(); }); },
+        tela_, [tela] { platform::system::atBoundary([&] { tela->atualizarGrade(); }); },
         Qt::QueuedConnection);
 }
 

@@ -23,8 +23,9 @@ const QString kAplipack = QStringLiteral("Aplipack");
 const QString kTorfresma = QStringLiteral("Torfresma");
 
 // How long a waiting "Asuan" station lets pass between two looks at the identifier tag; the
-// controller gives no event, so the tag is read at this pace while no box is ready.
-constexpr std::chrono::milliseconds kIntervaloLeituraOpc{40};
+// controller gives no event, so the tag is read at this pace while no box is ready. It bounds
+// how late a box is seen (half of it on average) against the processor time of a waiting line.
+constexpr std::chrono::milliseconds kIntervaloLeituraOpc{5};
 
 }  // namespace
 
@@ -69,13 +70,18 @@ QString TThreadLeitura::GetValueAsuan() {
     if (!identificador) {
         falha = MensagensErro::Texto(9996);
     } else if (*identificador == QLatin1String("1")) {
+        // Positions the reading does not reach hold 0 and come only after its last character:
+        // a character after such a position, like a tag that cannot be read or holds no
+        // character code, fails the reading instead of shifting the rest into a shorter one.
+        bool fimDaLeitura = false;
         for (int slot = 0; slot < 32 && falha.isEmpty(); ++slot) {
             const std::optional<QString> valor = opc_->LerTagOPC(slot);
             const std::optional<QString> caractere =
                 valor ? TextosLeitura::caractereDoTag(*valor) : std::nullopt;
-            if (!caractere) {
+            if (!caractere || (fimDaLeitura && !caractere->isEmpty())) {
                 falha = MensagensErro::Texto(9997);
             } else {
+                fimDaLeitura = caractere->isEmpty();
                 resultado.append(*caractere);
             }
         }
@@ -91,6 +97,11 @@ QString TThreadLeitura::GetValueAsuan() {
         }
         ultimaFalhaLeituraOpc_ = falha;
     } else if (identificador) {
+        if (!ultimaFalhaLeituraOpc_.isEmpty()) {
+            // The controller answers again after failing: it may have restarted and lost the
+            // station's ready signal, so the station gives it again.
+            opc_->EscreveTagOPC(ClienteOpc::kSlotEscrita, QStringLiteral("1"));
+        }
         ultimaFalhaLeituraOpc_.clear();
     }
     if (resultado.isEmpty()) {

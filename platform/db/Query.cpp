@@ -3,6 +3,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/HandleState.h"
+#include "platform/db/RunGuard.h"
 #include "platform/db/dialect/Errors.h"
 
 #include <QHash>
@@ -122,8 +123,8 @@ struct Outcome {
 class Runner {
 public:
     Runner(HandleState& state, CachedStatement& statement, const std::vector<const Value*>& values,
-           const QString& sql)
-        : st_(statement), values_(values), sql_(sql), db_(state.db()) {}
+           const QString& sql, const RunGuard& limits)
+        : st_(statement), values_(values), sql_(sql), db_(state.db()), limits_(limits) {}
 
     // Runs one prepared step to its end; collects its rows into `out` when given.
     void step(PreparedStep& step, Outcome* out) {
@@ -148,11 +149,19 @@ public:
                     columnValue(stmt, c, st_.declaredTypes[static_cast<size_t>(c)]));
             }
             ++out->rows;
+            try {
+                limits_.checkRows(out->rows);
+            } catch (const DbError&) {
+                sqlite3_reset(stmt);
+                sqlite3_clear_bindings(stmt);
+                throw;
+            }
         }
         if (rc != SQLITE_DONE) {
             const QString message = QString::fromUtf8(sqlite3_errmsg(db_));
             sqlite3_reset(stmt);
             sqlite3_clear_bindings(stmt);
+            limits_.checkFailure(rc, message);
             throw DbError(dialect::oracleErrorText(rc, message), redactedStatement(sql_));
         }
         // Procedure calls and package variables run as read-only SELECTs, after which SQLite
@@ -207,6 +216,7 @@ private:
     const std::vector<const Value*>& values_;
     const QString& sql_;
     sqlite3* db_;
+    const RunGuard& limits_;
 };
 
 void runBlock(HandleState& state, CachedStatement& st, Runner& runner, Outcome& out) {
@@ -451,7 +461,8 @@ void Query::run(bool wantRows) {
             }
         }
         InUse inUse(*statement);
-        Runner runner(*state, *statement, values, sql_);
+        const RunGuard limits(state->db(), *statement, sql_);
+        Runner runner(*state, *statement, values, sql_, limits);
         if (statement->translation.isBlock) {
             runBlock(*state, *statement, runner, out);
         } else if (!statement->body.empty()) {
@@ -518,7 +529,8 @@ void Query::close() {
         open_ = false;
         connection = openOn_;
         openOn_ = nullptr;
-        cells_.clear();
+        // The buffer goes with its rows: a statement that once held a long day keeps nothing.
+        std::vector<Value>().swap(cells_);
         rows_ = 0;
         row_ = 0;
         eof_ = bof_ = true;

@@ -265,6 +265,7 @@ OpenResult EngineConnection::open(const OpenOptions& options) {
         registerNumericFunctions(*impl);
         registerSessionFunctions(*impl);
         registerStorageFunctions(*impl);
+        registerColumnCheckFunctions(*impl);
         createDictionaryViews(db);
     } catch (const DbError& e) {
         return OpenResult::failure(e.text());

@@ -63,6 +63,8 @@ void registerFunction(EngineState& impl, const char* name, int args, bool determ
 void registerScalarFunctions(EngineState& impl);
 void registerNumericFunctions(EngineState& impl);
 void registerSessionFunctions(EngineState& impl);
+// ORA_COLUMN_CHECKS and the column type checks' error function (ColumnChecks.cpp).
+void registerColumnCheckFunctions(EngineState& impl);
 // ORA_WRITE_LOCK and the data dictionary (Storage.cpp).
 void registerStorageFunctions(EngineState& impl);
 // Defines a sequence in the sequence file and records its name in the database file (when it

@@ -122,7 +122,7 @@ TEST(DemoCommand, FeedsEveryKindOfLineStoresLabelsAndStopsOnRequest) {
     EXPECT_TRUE(
         where.contains(QStringLiteral("line 4 (Conexão Balança/Leitor Serial): "
                                       "reader and scale")));
-    EXPECT_TRUE(after(where, QStringLiteral("PLC 127.0.0.1:")).toInt() > 0);
+    EXPECT_TRUE(after(where, QStringLiteral("PLC modbus://127.0.0.1:")).toInt() > 0);
 
     // Packing controller: a station that connects gets a box text.
     QTcpSocket packer;
@@ -165,7 +165,9 @@ TEST(DemoCommand, FeedsEveryKindOfLineStoresLabelsAndStopsOnRequest) {
     printer.waitForBytesWritten(3000);
     printer.disconnectFromHost();
     EXPECT_FALSE(demo.lineStartingWith(QStringLiteral("printer: label 1")).isEmpty());
-    EXPECT_EQ(QDir(labels).entryList(QDir::Files).size(), 1);
+    // The label's file and its picture beside it.
+    EXPECT_EQ(QDir(labels).entryList({QStringLiteral("*.prn")}, QDir::Files).size(), 1);
+    EXPECT_EQ(QDir(labels).entryList({QStringLiteral("*.png")}, QDir::Files).size(), 1);
 
     demo.process().terminate();
     ASSERT_TRUE(demo.process().waitForFinished(5000));

@@ -30,6 +30,8 @@ const QString kDenied = QStringLiteral("took nothing: no station reads it");
 class HandFeed : public ::testing::Test {
 protected:
     void SetUp() override {
+        // No settings file: the OPC library's defaults and the tag map beside it.
+        qputenv("KORVA_SETTINGS", dir_.filePath(QStringLiteral("none.ini")).toLocal8Bit());
         QTcpServer probe;
         ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
         conveyorPort_ = probe.serverPort();
@@ -43,6 +45,8 @@ protected:
         demo_ = std::move(started).value();
         clock_.start();
     }
+
+    void TearDown() override { qunsetenv("KORVA_SETTINGS"); }
 
     // Asks for a box on another thread, as the control port does, while this thread drives
     // the simulators as devsim demo's loop does; `station` works between two turns.
@@ -93,13 +97,13 @@ TEST_F(HandFeed, APlcBoxIsOkOnlyOnceTheStationTookIt) {
     ASSERT_GT(ready, 0);
     ASSERT_GT(ident, 0);
     OpcValor one = platform::opc::valorTexto(QStringLiteral("1"));
-    ASSERT_EQ(lib.WriteOPCItem(connection, group, ready, &one, 0), 1);
+    ASSERT_EQ(lib.WriteOPCItem(connection, group, ready, &one, 0), 0);
     // The station takes a box shown to it by resetting the identifier tag.
     const auto takes = [&] {
         OpcValor v{};
         int64_t stamp = 0;
         int32_t quality = 0;
-        if (lib.ReadOPCItem(connection, group, ident, &v, &stamp, &quality) == 1 &&
+        if (lib.ReadOPCItem(connection, group, ident, &v, &stamp, &quality) == 0 &&
             platform::opc::textoDoValor(v) == QStringLiteral("1")) {
             OpcValor zero = platform::opc::valorTexto(QStringLiteral("0"));
             lib.WriteOPCItem(connection, group, ident, &zero, 0);
