@@ -167,6 +167,21 @@ int PlcSimulator::pending() const {
     return static_cast<int>(queue_.size());
 }
 
+bool PlcSimulator::withdraw() {
+    std::lock_guard guard(lock_);
+    const bool any = presented_.has_value() || !queue_.empty();
+    queue_.clear();
+    if (presented_) {
+        presented_.reset();
+        holding(options_.identifierRegister) = 0;
+        for (int i = 0; i < options_.dataTags; ++i) {
+            registers_->tab_input_registers[options_.dataRegister + i] = 0;
+        }
+    }
+    changed_.notify_all();
+    return any;
+}
+
 std::optional<QString> PlcSimulator::presented() const {
     std::lock_guard guard(lock_);
     return presented_;

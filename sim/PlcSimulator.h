@@ -80,6 +80,9 @@ public:
     platform::Result<bool> feed(const QString& reading);
     // Readings queued and not yet shown.
     int pending() const;
+    // Takes every queued reading and the one shown back off the line, as if never fed (the
+    // identifier tag back to "0", the data tags empty); true when there was any.
+    bool withdraw();
     // The reading on the line now (shown and not yet taken).
     std::optional<QString> presented() const;
     // The current value of a tag as text ("" when empty); nothing for an unknown tag.
