@@ -105,7 +105,8 @@ void TF_ProducaoAutomatizada::entregarTextos(QObject* origem, const QStringList&
                                              bool aparar) {
     for (const QString& recebido : textos) {
         const QString texto = aparar ? ::aparar(recebido) : recebido;
-        if (texto.isEmpty()) {
+        // Blanks between a reading's end and its line end are no box of their own.
+        if (texto.trimmed().isEmpty()) {
             continue;
         }
         campos.gravar(campo, texto);

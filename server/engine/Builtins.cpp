@@ -375,6 +375,13 @@ void castDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
         sqlite3_result_value(ctx, argv[0]);
         return;
     }
+    // The client hands a date bound as text over as its day count (the form dates are stored
+    // in), so a text that is a plain number is that day count, not a date to parse.
+    if (sqlite3_value_numeric_type(argv[0]) == SQLITE_FLOAT ||
+        sqlite3_value_numeric_type(argv[0]) == SQLITE_INTEGER) {
+        sqlite3_result_double(ctx, sqlite3_value_double(argv[0]));
+        return;
+    }
     guarded(ctx, [&] {
         setResult(ctx, dialect::toDate(toValue(argv[0]), std::nullopt, implOf(ctx).nls()));
     });

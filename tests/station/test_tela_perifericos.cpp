@@ -77,8 +77,12 @@ TEST_F(PerifericosEstacao, TextosDosSocketsChegamAosCamposComoCadaControladorEnv
     esteira.write(QByteArray(" 000000001000000012310R1012%20620g \r\n"));
     ASSERT_TRUE(teste_estacao::aguardarAte(
         [&] { return !tela.vRetornossServerAutomatizacao().isEmpty(); }));
+    // The text is cut where the reading ends; the blanks before the line end are no text.
     EXPECT_EQ(tela.vRetornossServerAutomatizacao(),
-              QStringLiteral(" 000000001000000012310R1012%20620g \r\n"));
+              QStringLiteral(" 000000001000000012310R1012%20620g"));
+    teste_estacao::aguardarAte([] { return false; }, 400);
+    EXPECT_EQ(tela.vRetornossServerAutomatizacao(),
+              QStringLiteral(" 000000001000000012310R1012%20620g"));
     // The controller's connection stays with the server, where the answer is sent.
     EXPECT_EQ(servidor.findChildren<QTcpSocket*>().size(), 1);
 
