@@ -142,8 +142,10 @@ struct Plant {
 };
 
 platform::Result<host::LineRunSummary> run(const QString& folder, int line, int count,
-                                           int idleMs = 0, host::LineRunHooks hooks = {}) {
+                                           int idleMs = 0, host::LineRunHooks hooks = {},
+                                           bool keepRecords = true) {
     host::LineRunOptions o;
+    o.keepRecords = keepRecords;
     o.folder = folder;
     o.station = QStringLiteral("BENCH");
     o.line = line;
@@ -328,18 +330,18 @@ struct Stretch {
     double p99 = 0;
 };
 
-Stretch stretch(const std::vector<host::BoxResult>& boxes, size_t from, size_t to) {
+Stretch stretch(const std::vector<double>& overheads, size_t from, size_t to) {
     std::vector<double> v;
-    for (size_t i = from; i < to && i < boxes.size(); ++i) {
-        v.push_back(boxes[i].overheadMs);
+    for (size_t i = from; i < to && i < overheads.size(); ++i) {
+        v.push_back(overheads[i]);
     }
     return {host::percentile(v, 0.5), host::percentile(v, 0.99)};
 }
 
-// Resident memory after 100 boxes and after 10,000 on one line. The printer simulator only
-// counts its jobs in a run; what still grows by design is reported beside the figure: the day's
-// rows in the station's grid, the PLC simulator's record of the handshake and the runner's
-// result of each box.
+// Resident memory after 100 boxes and after 10,000 on one line. The run keeps no per-box records
+// (the runner's results, the PLC simulator's handshake steps) and the printer simulator only
+// counts its jobs, so what grows is the station's own; the day's rows in the station's grid,
+// which grow by design, are reported beside the figure. The benchmark keeps one number a box.
 void BM_Memoria(benchmark::State& state) {
     const int total = std::max(setting("KORVA_BENCH_MEMORY_BOXES", 10000), 101);
     for (auto _ : state) {
@@ -349,7 +351,10 @@ void BM_Memoria(benchmark::State& state) {
         int seen = 0;
         double atEnd = 0;
         GridHolding grid;
-        hooks.afterBox = [&](const host::BoxResult&) {
+        std::vector<double> overheads;
+        overheads.reserve(static_cast<size_t>(total));
+        hooks.afterBox = [&](const host::BoxResult& box) {
+            overheads.push_back(box.overheadMs);
             ++seen;
             if (seen == 100) {
                 after100 = residentMb();
@@ -359,11 +364,10 @@ void BM_Memoria(benchmark::State& state) {
             }
         };
         hooks.afterStream = [&](QWidget& screen) { grid = gridHolding(screen); };
-        const auto s = run(plant.folder, 1, total, 0, hooks);
+        const auto s = run(plant.folder, 1, total, 0, hooks, false);
         if (!check(state, s)) {
             return;
         }
-        const auto& results = s.value().boxes;
         const double perRowBytes = grid.rows > 0 ? grid.rowsMb * 1024 * 1024 / grid.rows : 0;
         const double beyondRows = atEnd - after100 - grid.rowsMb;
         state.counters["rss100_mb"] = after100;
@@ -381,17 +385,12 @@ void BM_Memoria(benchmark::State& state) {
                 .arg(grid.rowsMb, 0, 'f', 1)
                 .arg(perRowBytes, 0, 'f', 0)
                 .arg(beyondRows, 0, 'f', 1));
-        say(QStringLiteral("  also held by design: %1 handshake events kept by the PLC "
-                           "simulator, %2 box results kept by the runner; %3 labels counted, "
-                           "not kept")
-                .arg(s.value().handshake.size())
-                .arg(results.size())
-                .arg(s.value().labels));
+        say(QStringLiteral("  %1 labels counted, not kept").arg(s.value().labels));
         // The station's time per box near the day's start and at its end, where the grid holds
         // all of the day's rows.
-        const Stretch early = stretch(results, 50, 150);
-        const Stretch late = stretch(results, results.size() > 100 ? results.size() - 100 : 0,
-                                     results.size());
+        const Stretch early = stretch(overheads, 50, 150);
+        const Stretch late = stretch(overheads, overheads.size() > 100 ? overheads.size() - 100 : 0,
+                                     overheads.size());
         const double ratio = early.median > 0 ? late.median / early.median : 0;
         state.counters["late_to_early"] = ratio;
         say(QStringLiteral("per-box overhead, PLC line: boxes 50-150 median %1 ms, p99 %2 ms; "

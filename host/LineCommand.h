@@ -44,6 +44,10 @@ struct LineRunOptions {
     int boxTimeoutMs = 30000;
     // Processor time of the started station is measured over this long before the first box.
     int idleMs = 0;
+    // Whether the summary keeps each box's result and the PLC simulator each handshake step.
+    // A long run that measures the station's memory keeps neither, so that what grows is the
+    // station's own: the hooks still see every box, and the summary still counts them.
+    bool keepRecords = true;
 };
 
 // What one box did.
@@ -60,7 +64,8 @@ struct LineRunSummary {
     int line = 0;
     QString description;
     sim::LineKind kind = sim::LineKind::Plc;
-    std::vector<BoxResult> boxes;
+    std::vector<BoxResult> boxes;  // empty when the run kept no records
+    int fed = 0;                   // boxes put on the line
     int booked = 0;
     std::map<QString, int> rejected;  // by error code ("ERROR_0005")
     int unexpected = 0;               // boxes whose outcome was not the one expected

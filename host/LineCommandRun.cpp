@@ -372,7 +372,9 @@ platform::Result<LineRunSummary> runLine(const LineRunOptions& o, QTextStream& l
         const int linePort = static_cast<int>(lineRows[0][2].asInteger());
         switch (stream->kind()) {
             case sim::LineKind::Plc: {
-                auto plc = sim::PlcSimulator::start(params.plc, 0);
+                sim::PlcOptions plcOptions = params.plc;
+                plcOptions.recordEvents = o.keepRecords;
+                auto plc = sim::PlcSimulator::start(plcOptions, 0);
                 if (!plc) {
                     return R::failure(QStringLiteral("PLC simulator: ") + plc.error());
                 }
@@ -591,9 +593,12 @@ platform::Result<LineRunSummary> runLine(const LineRunOptions& o, QTextStream& l
             labelsBefore = labelled ? 1 : 0;
             summary.expectedLabels += labelled ? 1 : 0;
             previous = done;
-            summary.boxes.push_back(result);
+            ++summary.fed;
             if (hooks.afterBox) {
-                hooks.afterBox(summary.boxes.back());
+                hooks.afterBox(result);
+            }
+            if (o.keepRecords) {
+                summary.boxes.push_back(std::move(result));
             }
             if (!came) {
                 break;
@@ -606,7 +611,7 @@ platform::Result<LineRunSummary> runLine(const LineRunOptions& o, QTextStream& l
             line::waitFor(
                 [&] {
                     return splitAnswers(sims.conveyor->received()).size() >=
-                           static_cast<qsizetype>(summary.boxes.size());
+                           static_cast<qsizetype>(summary.fed);
                 },
                 5000, 10);
         }

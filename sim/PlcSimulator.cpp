@@ -149,9 +149,11 @@ void PlcSimulator::presentNext(std::vector<PlcEvent>& raised) {
 
 void PlcSimulator::record(const std::vector<PlcEvent>& raised) {
     for (const PlcEvent& e : raised) {
-        events_.append(e);
-        if (e.kind == PlcEvent::Kind::Taken) {
-            taken_.append(e.value);
+        if (options_.recordEvents) {
+            events_.append(e);
+            if (e.kind == PlcEvent::Kind::Taken) {
+                taken_.append(e.value);
+            }
         }
         if (listener_) {
             listener_(e);

@@ -38,6 +38,9 @@ struct PlcOptions {
     int identifierRegister = 0;
     int writeRegister = 1;
     int dataRegister = 0;
+    // Whether the handshake's steps and the boxes taken are kept (events(), taken()). A long
+    // run that keeps none still tells its listener of every step.
+    bool recordEvents = true;
 };
 
 // One step of the handshake, as the PLC saw it.
