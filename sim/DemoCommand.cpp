@@ -183,10 +183,15 @@ int runDemo(const QStringList& args) {
 
     // The stop signals are waited for, also the one that comes when the parent ends; they
     // are blocked before any simulator starts a thread.
+    const pid_t parent = ::getppid();
     blockStopSignals();
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (::getppid() == 1) {
-        return 0;
+    // A parent that has already gone sends no signal: the simulators stop now, and say why,
+    // since whoever reads their log would otherwise find it empty.
+    if (parent == 1 || ::getppid() != parent) {
+        return fail(QStringLiteral(
+            "the program that started the simulators has ended; they stop with it (start them "
+            "from a shell or script that stays while they run, as ./run demo does)"));
     }
 
     if (!parser.isSet(data) || !QFileInfo(parser.value(data)).isDir()) {

@@ -176,6 +176,9 @@ QString Q_Processo() {
 QString MainTable() {
     // A row whose pre-label does not exist (none recorded, or an id that matches nothing) is
     // shown by the second selection, so that no outcome of the day is missing from the grid.
+    // A box refused as unknown (ERROR_0004) records no pre-label; its column shows the one
+    // read, from the reading it keeps: positions 10 to 19 of a common reading (a "%" at 25),
+    // otherwise the code at positions 3 to 9 of a packing controller's text.
     // The day is a range on the creation time (:data_criacao is the day's start), so that the
     // index on it serves the day's rows instead of a scan of every past day.
     return QStringLiteral(
@@ -200,7 +203,11 @@ QString MainTable() {
         "       decode(:id_linha_producao,0,nvl(pa.id_linha_producao,0),:id_linha_producao)\n"
         "union\n"
         "select pa.id_producao_automatica,\n"
-        "       to_char(pa.id_pre_etiqueta) id_pre_etiqueta,\n"
+        "       nvl(to_char(pa.id_pre_etiqueta),\n"
+        "           decode(substr(pa.mensagem_erro,1,10),'ERROR_0004',\n"
+        "                  decode(substr(pa.string_plc,25,1),'%',\n"
+        "                         ltrim(substr(pa.string_plc,10,10),'0'),\n"
+        "                         trim(substr(pa.string_plc,3,7))))) id_pre_etiqueta,\n"
         "       pa.id_linha_producao, pa.data_criacao, pa.mensagem_erro mensagem,\n"
         "       null data_etiqueta, null op, null numero_caixa, null peso, null tara,\n"
         "       null peso_liquido, null codigo_produto, null descproduto, null qtd_pecas\n"

@@ -115,6 +115,7 @@ void TThreadLeitura::capturarTela() {
     TF_ProducaoAutomatizada& tela = *tela_;
     const platform::db::Query& linha = tela.Q_Empresa;
     idLinhaSelecionada_ = tela.idLinhaSelecionada();
+    idLinhaSemPreEtiqueta_ = idLinhaSelecionada_;
     codigoEmpresa_ = campoNumero(linha, "CODIGO_EMPRESA");
     descricaoLinha_ = campoTexto(linha, "DESCRICAO");
     vEsteira_ = campoTexto(linha, "FORNECEDOR_ESTEIRA_AUTOMAT");
@@ -315,8 +316,8 @@ void TThreadLeitura::inserirLinhaFalha(int idLinha, bool semPreEtiquetaInexisten
     ins.close();
     ins.clearParams();
     ins.setFloat(QStringLiteral("id_producao_automatica"), id);
-    // A row without a line would not show in the line's grid; the chosen line stands in.
-    const double linha = idLinha != 0 ? idLinha : idLinhaSelecionada_;
+    // A row without a line would not show in the line's grid; the station's line stands in.
+    const double linha = idLinha != 0 ? idLinha : idLinhaSemPreEtiqueta_;
     ins.setFloat(QStringLiteral("id_linha_producao"), linha);
     // A text that never became a reading is kept for the operator, cut to what the row holds.
     const QString leitura = caixa_.FRetorno.isEmpty() ? textoRecebido_ : caixa_.FRetorno;

@@ -106,6 +106,7 @@ private:
     void LiberaQuerys();
     // Returns false when the start was abandoned after a warning.
     bool VerificarPerifericos();
+    void AssumirLinhaDoControlador(double idLinha);
     void CriarComponentesLeitorBalanca();
     void CriaListaBalanca();
     void SetarConfiguracaoBalanca();
@@ -185,6 +186,9 @@ private:
 
     // The screen's values the thread needs, read once on the screen thread.
     double idLinhaSelecionada_ = 0;
+    // The line a failure row is filed under when its box names no line of its own: the chosen
+    // line, or on "TODAS" the line whose controller the station reads.
+    double idLinhaSemPreEtiqueta_ = 0;
     double codigoEmpresa_ = 0;
     QString descricaoLinha_;
     QString nomeEstacao_;

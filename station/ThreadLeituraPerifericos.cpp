@@ -63,6 +63,9 @@ bool TThreadLeitura::VerificarPerifericos() {
                                             : tela.Q_ValidaTodasLinhasTorfresma)
                   : linha;
         const bool temLinha = origem.isOpen() && !origem.isEmpty();
+        if (todas && temLinha) {
+            AssumirLinhaDoControlador(origem.field(QStringLiteral("ID_LINHA_PRODUCAO")).asFloat());
+        }
         const QString host =
             temLinha ? origem.field(QStringLiteral("HOST_AUTOMATIZACAO")).asString() : QString();
         const int porta =
@@ -75,6 +78,12 @@ bool TThreadLeitura::VerificarPerifericos() {
             ConectarServidorAutomatizacao(porta);
         }
         return true;
+    }
+
+    if (todas) {
+        // The pseudo-line names no error layout: a box whose pre-label gives no line has no
+        // error label that could be printed, only its failure row.
+        caixa_.vImprimiEtiquetaErro = 0;
     }
 
     // A line with its own barcode reader and scale.
@@ -111,6 +120,21 @@ bool TThreadLeitura::VerificarPerifericos() {
     pesagem_.pesagemAtiva = false;
     SetarConfiguracaoBalanca();
     return true;
+}
+
+void TThreadLeitura::AssumirLinhaDoControlador(double idLinha) {
+    // "TODAS" is no line: a box that names no line of its own (a "NO LEIDO", a pre-label nobody
+    // printed, the controller's error text) is filed under the line whose controller sent it
+    // and gets that line's error label, never one with the pseudo-line's missing layout.
+    idLinhaSemPreEtiqueta_ = idLinha;
+    platform::db::Query& linha = q_->Q_LinhaProducao;
+    linha.close();
+    linha.setFloat(QStringLiteral("id_linha_producao"), idLinha);
+    linha.open();
+    caixa_.vImprimiEtiquetaErro =
+        linha.isEmpty()
+            ? 0
+            : static_cast<int>(linha.field(QStringLiteral("IMPRIME_ETIQUETA_ERRO")).asFloat());
 }
 
 void TThreadLeitura::CriarComponentesLeitorBalanca() {

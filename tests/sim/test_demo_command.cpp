@@ -8,12 +8,15 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QSerialPort>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -229,6 +232,42 @@ TEST(DemoCommand, RefusesAFolderThatIsNotThere) {
     ASSERT_TRUE(demo.waitForFinished(10000));
     EXPECT_EQ(demo.exitCode(), 2);
     EXPECT_TRUE(demo.readAllStandardError().contains("--data"));
+}
+
+// Simulators whose starter has already ended stop at once and say so in their log, instead of
+// leaving a log that holds nothing but the toolkit's start-up line.
+TEST(DemoCommand, StopsAndSaysWhyWhenItsStarterHasEnded) {
+    QTemporaryDir dir;
+    const QString folder = seededFolder(dir);
+    const QString log = dir.filePath(QStringLiteral("demo.log"));
+    QProcess starter;
+    // The shell ends as soon as it has started the simulators in the background.
+    starter.start(QStringLiteral("/bin/sh"),
+                  {QStringLiteral("-c"),
+                   QStringLiteral("\"$0\" demo --data \"$1\" --interval 0 --lines '' "
+                                  "--printer-port 0 --control-port 0 >\"$2\" 2>&1 & echo $!"),
+                   QStringLiteral(KORVA_DEVSIM), folder, log});
+    ASSERT_TRUE(starter.waitForFinished(10000));
+    const qint64 pid = starter.readAllStandardOutput().trimmed().toLongLong();
+    ASSERT_GT(pid, 0);
+    QFile file(log);
+    auto said = [&file] {
+        file.close();
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains("has ended");
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (!said() && clock.elapsed() < 15000) {
+        QThread::msleep(50);
+    }
+    if (!said()) {
+        // An orphan that a subreaper adopted cannot tell that its starter has gone; one that
+        // is no longer there ended without a word.
+        const bool running = ::kill(static_cast<pid_t>(pid), 0) == 0;
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+        ASSERT_TRUE(running) << "ended without a word: " << log.toStdString();
+        GTEST_SKIP() << "the simulators were adopted by a subreaper";
+    }
 }
 
 TEST(DemoLines, ControllersTakeABoxOnlyWhileAStationReads) {

@@ -263,3 +263,62 @@ TEST_F(GradeEstacao, MensagemVisivelA1024Pixels) {
 }
 
 }  // namespace
+
+namespace {
+
+// A box refused because its pre-label does not exist shows, in the pre-label's column, the
+// pre-label it was read with: the row keeps the reading (or the controller's own text) although
+// it names no pre-label. Other rows without a pre-label show none, and the rows that a grid
+// adds after a box are those a reload shows.
+TEST_F(GradeEstacao, PreEtiquetaDesconhecidaMostraOQueFoiLido) {
+    struct Caso {
+        const char* mensagem;
+        const char* stringPlc;
+        const char* serial;
+    };
+    const Caso casos[] = {
+        // The common reading of a conveyor or a reader with its weight.
+        {"ERROR_0004: Código não gerado", "0000010010000209999R1012%20400g", "209999"},
+        // A packing controller's text, whose pre-label is the code at positions 3 to 9.
+        {"ERROR_0004: Código não gerado", "01P299999 001001012 20.40", "P299999"},
+        {"ERROR_0004: Código não gerado", "", ""},
+        {"ERROR_0019: Pacote inválido: 0000010010000209999", "0000010010000209999R1012%20400g", ""},
+    };
+    TF_ProducaoAutomatizada& tela = abrirTela();
+    ASSERT_TRUE(tela.selecionarLinha(kLinhaAplipack));
+    tela.btnatualizarClick();
+    int id = 7101;
+    for (const Caso& caso : casos) {
+        executar(QStringLiteral("insert into korva_pcp.producao_automatica "
+                                "(id_producao_automatica, id_linha_producao, data_criacao, "
+                                "mensagem_erro, string_plc, origem_automatica) values (%1, 2, "
+                                "sysdate, '%2', '%3', 1)")
+                     .arg(id++)
+                     .arg(QString::fromUtf8(caso.mensagem), QString::fromUtf8(caso.stringPlc)));
+    }
+    tela.atualizarGrade();
+    const ModeloProducao& modelo = *tela.modeloGrade;
+    auto serialDe = [&modelo](int idLinha) {
+        for (int i = 0; i < modelo.rowCount(); ++i) {
+            if (modelo.idLinha(i) == idLinha) {
+                return modelo.texto(i, ModeloProducao::Serial);
+            }
+        }
+        return QStringLiteral("(missing)");
+    };
+    QStringList incremental;
+    QStringList esperado;
+    for (int i = 0; i < 4; ++i) {
+        incremental << serialDe(7101 + i);
+        esperado << QString::fromUtf8(casos[i].serial);
+    }
+    EXPECT_EQ(incremental, esperado);
+    tela.btnatualizarClick();
+    QStringList recarga;
+    for (int i = 0; i < 4; ++i) {
+        recarga << serialDe(7101 + i);
+    }
+    EXPECT_EQ(recarga, esperado);
+}
+
+}  // namespace

@@ -342,36 +342,99 @@ TEST_F(ThreadRegistro, BancoOcupadoMostraAEsperaERegistraUmaVez) {
 
 namespace {
 
-// A station started on "TODAS" reads the user's packing controller and books every box on the
-// line of its own pre-label, with that line's label.
-TEST_F(ThreadRegistro, TodasRegistraCadaCaixaNaLinhaDaSuaPreEtiqueta) {
-    auto p = sim::PackerSimulator::start();
-    ASSERT_TRUE(p.ok()) << p.error().toStdString();
-    auto& packer = *p.value();
-    executar(QStringLiteral("update korva_pcp.linha_producao set port_automatizacao = %1 "
-                            "where fornecedor_esteira_automat = 'Aplipack'")
-                 .arg(packer.port()));
+// A station started on "TODAS" reads the controller of one of the user's lines and books every
+// box on the line of its own pre-label, with that line's label. A box that names no line of its
+// own (the controller's error text comes first) is filed under the line whose controller sent
+// it, with that line's error label: the pseudo-line is no line and has no error layout, and the
+// message about a missing layout would hold the reading thread while boxes pile up behind it.
+struct CasoTodas {
+    const char* nome;
+    double linha;  // the line whose controller a "TODAS" station reads
+    const char* erroSemLinha;
+    double preEtiqueta;
+};
+
+void PrintTo(const CasoTodas& caso, std::ostream* os) {
+    *os << caso.nome;
+}
+
+class ThreadTodas : public ThreadRegistro, public ::testing::WithParamInterface<CasoTodas> {};
+
+TEST_P(ThreadTodas, RegistraCadaCaixaNaSuaLinhaEOErroSemLinhaNaLinhaDoControlador) {
+    const CasoTodas& caso = GetParam();
+    const bool aplipack = caso.linha == 2;
+    std::unique_ptr<sim::PackerSimulator> packer;
+    if (aplipack) {
+        auto p = sim::PackerSimulator::start();
+        ASSERT_TRUE(p.ok()) << p.error().toStdString();
+        packer = std::move(p).value();
+        executar(QStringLiteral("update korva_pcp.linha_producao set port_automatizacao = %1 "
+                                "where fornecedor_esteira_automat = 'Aplipack'")
+                     .arg(packer->port()));
+    } else {
+        // Without packing lines of the user, "TODAS" reads the conveyor controller.
+        executar(
+            QStringLiteral("delete from korva_pcp.usuario_linha_producao where "
+                           "id_linha_producao in (select id_linha_producao from "
+                           "korva_pcp.linha_producao where fornecedor_esteira_automat = "
+                           "'Aplipack')"));
+    }
+    // The controller's line prints error labels with its own layout.
+    executar(QStringLiteral("update korva_pcp.linha_producao set imprime_etiqueta_erro = 1 "
+                            "where id_linha_producao = %1")
+                 .arg(caso.linha));
     QStringList mensagensEtiqueta;
     const auto anterior = DefinirExibidorMensagemEtiqueta(
         [&](const QString& texto, int, bool) { mensagensEtiqueta << texto; });
+    const QString prn = privada_.filePath(QStringLiteral("etiquetas.prn"));
     TF_ProducaoAutomatizada& tela = abrirComLinha(0);
     tela.btnInicioClick();
-    ASSERT_TRUE(packer.waitForClients(1, 3000));
     ASSERT_TRUE(tela.emExecucao());
-
-    ASSERT_TRUE(packer.feedBox(QStringLiteral("P200007"), 1001, 12, 20.0).ok());
+    std::unique_ptr<sim::ConveyorSimulator> esteira;
+    if (aplipack) {
+        ASSERT_TRUE(packer->waitForClients(1, 3000));
+        packer->feedNoRead();
+    } else {
+        auto c = sim::ConveyorSimulator::connect(QStringLiteral("127.0.0.1"), porta_);
+        ASSERT_TRUE(c.ok()) << c.error().toStdString();
+        esteira = std::move(c).value();
+        ASSERT_TRUE(esteira->send(QStringLiteral("ERRO1")));
+    }
     ASSERT_TRUE(aguardarMensagens(1, 10000));
-    EXPECT_EQ(mensagensNovas(), QStringList{QStringLiteral("Gerado Lote Entrada")});
-    EXPECT_EQ(campoUltimaLinha(QStringLiteral("id_linha_producao")).asFloat(), 2);
-    EXPECT_EQ(campoUltimaLinha(QStringLiteral("id_pre_etiqueta")).asFloat(), 200007);
+    EXPECT_EQ(mensagensNovas(), QStringList{QString::fromUtf8(caso.erroSemLinha)});
+    EXPECT_EQ(campoUltimaLinha(QStringLiteral("id_linha_producao")).asFloat(), caso.linha);
+    EXPECT_TRUE(teste_estacao::aguardarAte([&] { return QFileInfo(prn).size() > 0; }, 10000))
+        << "no error label";
+    const qint64 etiquetaErro = QFileInfo(prn).size();
+
+    if (aplipack) {
+        ASSERT_TRUE(packer->feedBox(QStringLiteral("P200007"), 1001, 12, 20.0).ok());
+    } else {
+        ASSERT_TRUE(esteira->send(leituraNova()));
+    }
+    ASSERT_TRUE(aguardarMensagens(2, 10000)) << mensagensEtiqueta.join(u'|').toStdString();
+    EXPECT_EQ(mensagensNovas().value(1), QStringLiteral("Gerado Lote Entrada"));
+    EXPECT_EQ(campoUltimaLinha(QStringLiteral("id_linha_producao")).asFloat(), caso.linha);
+    EXPECT_EQ(campoUltimaLinha(QStringLiteral("id_pre_etiqueta")).asFloat(), caso.preEtiqueta);
     EXPECT_GT(campoUltimaLinha(QStringLiteral("id_lote_entrada")).asFloat(), 0);
-    // The label follows the booking.
-    EXPECT_TRUE(teste_estacao::aguardarAte(
-        [&] { return QFileInfo(privada_.filePath(QStringLiteral("etiquetas.prn"))).size() > 0; },
-        10000));
+    // The box's label follows the booking.
+    EXPECT_TRUE(
+        teste_estacao::aguardarAte([&] { return QFileInfo(prn).size() > etiquetaErro; }, 10000));
+    if (esteira) {
+        EXPECT_TRUE(
+            teste_estacao::aguardarAte([&] { return esteira->answers().size() >= 2; }, 10000));
+        EXPECT_EQ(esteira->answers().value(1), QStringLiteral("200: Transação OK"));
+    }
     EXPECT_TRUE(mensagensEtiqueta.isEmpty()) << mensagensEtiqueta.join(u'|').toStdString();
     EXPECT_TRUE(tela.emExecucao());
     DefinirExibidorMensagemEtiqueta(anterior);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Todas, ThreadTodas,
+    ::testing::Values(
+        CasoTodas{"Empacotador", 2, "ERROR_0023: Não leitura de pré-etiqueta na Aplipack", 200007},
+        CasoTodas{"Esteira", 3, "ERROR_0024: Timeout do leitor (ERRO1) Torfresma", 300007}),
+    [](const auto& info) { return std::string(info.param.nome); });
 
 }  // namespace

@@ -243,3 +243,39 @@ TEST_F(ThreadSerial, LeitorQueSomeEVoltaEReaberto) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without packing or conveyor lines, "TODAS" reads the station's own reader and scale. A packet
+// that names no line is only a failure row: the pseudo-line has no error layout to print, and
+// the message about the missing layout would hold the reading thread. A good box is filed on
+// the line of its pre-label.
+TEST_F(ThreadSerial, TodasSemControladorGravaOErroSemEtiquetaERegistraNaLinhaDaCaixa) {
+    ligarBalanca(20.1);
+    executar(QStringLiteral(
+        "delete from korva_pcp.usuario_linha_producao where id_linha_producao in (select "
+        "id_linha_producao from korva_pcp.linha_producao where fornecedor_esteira_automat in "
+        "('Aplipack', 'Torfresma'))"));
+    executar(QStringLiteral("update korva_pcp.parametro_balanca set porta_impressora_1 = '%1'")
+                 .arg(privada_.filePath(QStringLiteral("etiquetas.prn"))));
+    QStringList mensagensEtiqueta;
+    const auto anterior = DefinirExibidorMensagemEtiqueta(
+        [&](const QString& texto, int, bool) { mensagensEtiqueta << texto; });
+    passos_ = PassosCaixaPadrao();
+    TF_ProducaoAutomatizada& tela = abrirComLinha(0);
+    tela.btnInicioClick();
+    ASSERT_TRUE(tela.emExecucao());
+    ASSERT_TRUE(leitor_->sendPacket(QStringLiteral("CURTO")));
+    ASSERT_TRUE(aguardarMensagens(1));
+    EXPECT_EQ(campoUltimaLinha(QStringLiteral("id_linha_producao")).asFloat(), 0);
+    ASSERT_TRUE(leitor_->sendPacket(sim::readerPacket(1004, 400009, u'R', u'1', 12)));
+    ASSERT_TRUE(aguardarMensagens(2, 10000)) << mensagensEtiqueta.join(u'|').toStdString();
+    // The first box of its lot is taken as the lot's sample; either way its row is its line's.
+    EXPECT_EQ(campoUltimaLinha(QStringLiteral("id_linha_producao")).asFloat(), 4);
+    EXPECT_EQ(campoUltimaLinha(QStringLiteral("id_pre_etiqueta")).asFloat(), 400009);
+    EXPECT_TRUE(mensagensEtiqueta.isEmpty()) << mensagensEtiqueta.join(u'|').toStdString();
+    EXPECT_TRUE(tela.emExecucao());
+    DefinirExibidorMensagemEtiqueta(anterior);
+}
+
+}  // namespace
