@@ -41,10 +41,21 @@ struct Server {
     double next = 1;
 };
 
+// What the benchmarks opened, let go of in main before the program's statics end (the client's
+// registry of connections among them).
+struct Opened {
+    QTemporaryDir dir;
+    std::unique_ptr<server::engine::EngineConnection> engine;
+    std::shared_ptr<server::pg::PgSession> session;
+    Server embedded;
+    Server postgres;
+};
+std::unique_ptr<Opened> opened = std::make_unique<Opened>();
+
 Server& embedded() {
-    static QTemporaryDir dir;
-    static std::unique_ptr<server::engine::EngineConnection> engine;
-    static Server s;
+    QTemporaryDir& dir = opened->dir;
+    std::unique_ptr<server::engine::EngineConnection>& engine = opened->engine;
+    Server& s = opened->embedded;
     if (!s.connection) {
         server::engine::OpenOptions options;
         options.dataFolder = dir.path();
@@ -68,8 +79,8 @@ Server& embedded() {
 }
 
 Server* postgres() {
-    static std::shared_ptr<server::pg::PgSession> session;
-    static Server s;
+    std::shared_ptr<server::pg::PgSession>& session = opened->session;
+    Server& s = opened->postgres;
     if (!s.connection) {
         QString error;
         PgCluster* cluster = PgCluster::shared(&error);
@@ -80,11 +91,11 @@ Server* postgres() {
         server::pg::PgLogin login;
         login.serverName = cluster->uri(cluster->createDatabase());
         login.password = PgCluster::password();
-        auto opened = server::pg::PgSession::connect(login);
-        if (!opened) {
+        auto connected = server::pg::PgSession::connect(login);
+        if (!connected) {
             return nullptr;
         }
-        session = std::move(opened).value();
+        session = std::move(connected).value();
         s.connection = std::make_unique<platform::db::Connection>(QStringLiteral("Postgres"));
         s.connection->attach(session->handle());
         exec(*s.connection, QStringLiteral("CREATE SCHEMA korva_pcp"));
@@ -149,4 +160,10 @@ void BM_BookingPostgres(benchmark::State& state) {
 
 BENCHMARK(BM_BookingEmbedded)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BookingPostgres)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    opened.reset();
+    return 0;
+}
