@@ -14,6 +14,7 @@
 #include "server/ErpServer.h"
 #include "server/SqlExec.h"
 #include "server/StorageMaintenance.h"
+#include "station/ModeloProducao.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -292,11 +293,12 @@ double residentMb() {
                              : 0;
 }
 
-// The text the station's grid holds: the day's rows, which the operator sees by design and
-// which therefore grow with every box of the day.
+// What the station's grid holds: the day's rows, which the operator sees by design and which
+// therefore grow with every box of the day. A row costs its compact record plus the texts that
+// are its own (pre-label and box number; descriptions and messages recur and are kept once).
 struct GridHolding {
     int rows = 0;
-    double textMb = 0;
+    double rowsMb = 0;
 };
 
 GridHolding gridHolding(QWidget& screen) {
@@ -307,14 +309,31 @@ GridHolding gridHolding(QWidget& screen) {
         return h;
     }
     h.rows = model->rowCount();
-    qint64 chars = 0;
+    double bytes = 0;
     for (int r = 0; r < h.rows; ++r) {
-        for (int c = 0; c < model->columnCount(); ++c) {
-            chars += model->index(r, c).data().toString().size();
+        bytes += sizeof(ModeloProducao::Linha);
+        for (int c : {ModeloProducao::Serial, ModeloProducao::Numero}) {
+            const qsizetype chars = model->index(r, c).data().toString().size();
+            // Qt's text header and the allocator's rounding, beside the characters.
+            bytes += chars > 0 ? 32.0 + 2.0 * static_cast<double>(chars) : 0;
         }
     }
-    h.textMb = static_cast<double>(chars) * 2.0 / (1024.0 * 1024.0);
+    h.rowsMb = bytes / (1024.0 * 1024.0);
     return h;
+}
+
+// Per-box overhead of a stretch of the run: median and 99th percentile.
+struct Stretch {
+    double median = 0;
+    double p99 = 0;
+};
+
+Stretch stretch(const std::vector<host::BoxResult>& boxes, size_t from, size_t to) {
+    std::vector<double> v;
+    for (size_t i = from; i < to && i < boxes.size(); ++i) {
+        v.push_back(boxes[i].overheadMs);
+    }
+    return {host::percentile(v, 0.5), host::percentile(v, 0.99)};
 }
 
 // Resident memory after 100 boxes and after 10,000 on one line. The printer simulator only
@@ -344,23 +363,45 @@ void BM_Memoria(benchmark::State& state) {
         if (!check(state, s)) {
             return;
         }
+        const auto& results = s.value().boxes;
+        const double perRowBytes = grid.rows > 0 ? grid.rowsMb * 1024 * 1024 / grid.rows : 0;
+        const double beyondRows = atEnd - after100 - grid.rowsMb;
         state.counters["rss100_mb"] = after100;
         state.counters["rss_end_mb"] = atEnd;
         state.counters["grid_rows"] = grid.rows;
+        state.counters["beyond_rows_mb"] = beyondRows;
         say(QStringLiteral("memory, PLC line: resident %1 MB after 100 boxes, %2 MB after %3 "
-                           "boxes, growth %4 MB (goal < 5 MB)")
+                           "boxes, growth %4 MB; the grid's %5 rows take %6 MB (%7 bytes a row); "
+                           "growth beyond the rows %8 MB (goal < 5 MB)")
                 .arg(after100, 0, 'f', 1)
                 .arg(atEnd, 0, 'f', 1)
                 .arg(total)
-                .arg(atEnd - after100, 0, 'f', 1));
-        say(QStringLiteral("  held by design: the grid's %1 rows of the day (%2 MB of text "
-                           "shown), %3 handshake events kept by the PLC simulator, %4 box "
-                           "results kept by the runner; %5 labels counted, not kept")
+                .arg(atEnd - after100, 0, 'f', 1)
                 .arg(grid.rows)
-                .arg(grid.textMb, 0, 'f', 1)
+                .arg(grid.rowsMb, 0, 'f', 1)
+                .arg(perRowBytes, 0, 'f', 0)
+                .arg(beyondRows, 0, 'f', 1));
+        say(QStringLiteral("  also held by design: %1 handshake events kept by the PLC "
+                           "simulator, %2 box results kept by the runner; %3 labels counted, "
+                           "not kept")
                 .arg(s.value().handshake.size())
-                .arg(s.value().boxes.size())
+                .arg(results.size())
                 .arg(s.value().labels));
+        // The station's time per box near the day's start and at its end, where the grid holds
+        // all of the day's rows.
+        const Stretch early = stretch(results, 50, 150);
+        const Stretch late = stretch(results, results.size() > 100 ? results.size() - 100 : 0,
+                                     results.size());
+        const double ratio = early.median > 0 ? late.median / early.median : 0;
+        state.counters["late_to_early"] = ratio;
+        say(QStringLiteral("per-box overhead, PLC line: boxes 50-150 median %1 ms, p99 %2 ms; "
+                           "last 100 of %3 median %4 ms, p99 %5 ms; ratio %6x (goal <= 1.2x)")
+                .arg(early.median, 0, 'f', 1)
+                .arg(early.p99, 0, 'f', 1)
+                .arg(total)
+                .arg(late.median, 0, 'f', 1)
+                .arg(late.p99, 0, 'f', 1)
+                .arg(ratio, 0, 'f', 2));
     }
 }
 BENCHMARK(BM_Memoria)->Iterations(1)->Unit(benchmark::kSecond);

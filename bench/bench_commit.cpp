@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -23,23 +24,47 @@ struct Server {
     std::unique_ptr<server::ErpServer> erp;
     std::unique_ptr<platform::db::Connection> connection;
 
-    Server() {
+    explicit Server(bool columnChecks = true) {
         server::ErpServerOptions options;
         options.dataFolder = dir.filePath(QStringLiteral("dados"));
         options.user = QStringLiteral("BENCH");
         erp = std::move(server::ErpServer::open(options)).value();
-        connection = std::make_unique<platform::db::Connection>(QStringLiteral("Data_Base"));
+        // Connection names are unique in the process; the module's is taken by the first.
+        connection = std::make_unique<platform::db::Connection>(
+            columnChecks ? QStringLiteral("Data_Base") : QStringLiteral("Data_Base_Unchecked"));
         connection->attach(erp->handle());
         sqlite3_exec(
             erp->handle(),
             "INSERT INTO \"KORVA_PCP.LOTE_SEPARACAO\" (ID_LOTE_SEPARACAO, DATA_LOTE, "
             "SEQUENCIAL_PRODUTO, SEQUENCIA_LOTE, PESO_PRODUZIDO) VALUES (1, 46000, 1, 1, 0)",
             nullptr, nullptr, nullptr);
+        if (!columnChecks) {
+            // The tables as they were before their column types were checked on every write.
+            std::vector<QByteArray> tables;
+            sqlite3_stmt* stmt = nullptr;
+            sqlite3_prepare_v2(erp->handle(),
+                               "SELECT DISTINCT tbl_name FROM main.sqlite_schema WHERE type = "
+                               "'trigger' AND name LIKE 'ORA$TYPES$%'",
+                               -1, &stmt, nullptr);
+            while (sqlite3_step(stmt) == SQLITE_ROW) {
+                tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+            }
+            sqlite3_finalize(stmt);
+            for (const QByteArray& table : tables) {
+                const QByteArray drop = "SELECT ORA_COLUMN_CHECKS('" + table + "', 0)";
+                sqlite3_exec(erp->handle(), drop.constData(), nullptr, nullptr, nullptr);
+            }
+        }
     }
 };
 
 Server& server() {
     static Server instance;
+    return instance;
+}
+
+Server& uncheckedServer() {
+    static Server instance(false);
     return instance;
 }
 
@@ -91,12 +116,13 @@ struct RawBooking {
 // The disk's speed changes with everything else the machine writes, so every variant times
 // its own commits interleaved one by one with the raw commits it is compared with.
 struct Booking {
-    platform::db::Query block{*server().connection};
-    RawBooking raw{server().erp->handle(), "\"KORVA_PCP.LOTE_ENTRADA\"",
-                   "\"KORVA_PCP.PRODUCAO_AUTOMATICA\"", "\"KORVA_PCP.LOTE_SEPARACAO\"",
-                   "\"KORVA.CLAUSULA_IN\""};
+    platform::db::Query block;
+    RawBooking raw;
 
-    Booking() {
+    explicit Booking(Server& on = server())
+        : block(*on.connection),
+          raw(on.erp->handle(), "\"KORVA_PCP.LOTE_ENTRADA\"", "\"KORVA_PCP.PRODUCAO_AUTOMATICA\"",
+              "\"KORVA_PCP.LOTE_SEPARACAO\"", "\"KORVA.CLAUSULA_IN\"") {
         block.setSql(QStringLiteral(
             "BEGIN "
             "INSERT INTO KORVA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, PESO, "
@@ -133,6 +159,18 @@ void BM_BookingThroughServerOneFile(benchmark::State& state) {
         state, [&] { booking.throughServer(); }, [&] { booking.rawSqlite(); });
 }
 BENCHMARK(BM_BookingThroughServerOneFile)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The cost of the column type checks: the same booking on a folder whose tables have none,
+// interleaved with the booking on a folder whose tables have them.
+void BM_BookingThroughServerWithoutColumnChecks(benchmark::State& state) {
+    Booking checked;
+    Booking unchecked(uncheckedServer());
+    interleaved(
+        state, [&] { unchecked.throughServer(); }, [&] { checked.throughServer(); });
+}
+BENCHMARK(BM_BookingThroughServerWithoutColumnChecks)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_BookingRawSqliteOneFile(benchmark::State& state) {
     Booking booking;

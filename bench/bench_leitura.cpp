@@ -1,7 +1,7 @@
 // The reading thread of a running station on the demo plant: the processor time a station
-// costs while no box arrives, and how soon a controller's text or a reader's packet comes back
-// from GetValue after it arrived. The station's screen runs under Qt's offscreen platform; the
-// controllers are the simulators.
+// costs while no box arrives, and how soon a PLC's box, a controller's text or a reader's
+// packet comes back from GetValue after it arrived. The station's screen runs under Qt's offscreen
+// platform; the controllers are the simulators.
 #include "peripherals/Avisos.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QProcess>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -59,6 +60,7 @@ struct Estacao {
     std::mutex mutex;
     // When GetValue returned each reading (the validation step runs right after it).
     std::vector<Relogio::time_point> lidas;
+    std::atomic<bool> terminarCaixa{false};
 
     explicit Estacao(double linha, const QString& ajuste, const QString& ajuste2 = {}) {
         qputenv("ClientName", "ESTACAO01");
@@ -79,9 +81,17 @@ struct Estacao {
             }
         }
         TPassosCaixa passos;
-        passos.validarERegistrar = [this](TDadosCaixa&, TConsultasLeitura&, TContextoValidacao&) {
-            std::lock_guard lock(mutex);
-            lidas.push_back(Relogio::now());
+        passos.validarERegistrar = [this](TDadosCaixa& caixa, TConsultasLeitura&,
+                                          TContextoValidacao& ctx) {
+            {
+                std::lock_guard lock(mutex);
+                lidas.push_back(Relogio::now());
+            }
+            // A PLC shows the next box only once the station says it is ready again, as it does
+            // after a booked box.
+            if (terminarCaixa && ctx.aoRegistrarCaixa) {
+                ctx.aoRegistrarCaixa(caixa);
+            }
         };
         usarThreadLeituraReal(passos);
         tela = new TF_ProducaoAutomatizada;
@@ -169,25 +179,94 @@ void BM_EstacaoOciosaCpuPorSegundo(benchmark::State& state, double linha, bool e
     medirCpuOciosa(state);
 }
 
-// The same for an "Asuan" line, whose station reads the PLC's identifier tag through the OPC
-// library at its polling pace while no box is ready.
-void BM_EstacaoAsuanOciosaCpuPorSegundo(benchmark::State& state) {
+// The settings of an "Asuan" station: the OPC client library that ships, with its default tag
+// map beside it. Removed again when the benchmark ends.
+struct ConfiguracaoAsuan {
     QTemporaryDir pasta;
-    const QString config = pasta.filePath(QStringLiteral("korva.ini"));
-    {
-        QSettings s(config, QSettings::IniFormat);
-        s.setValue(QStringLiteral("opc/library"), QStringLiteral(KORVA_OPC_CLIENT));
+    ConfiguracaoAsuan() {
+        const QString config = pasta.filePath(QStringLiteral("korva.ini"));
+        {
+            QSettings s(config, QSettings::IniFormat);
+            s.setValue(QStringLiteral("opc/library"), QStringLiteral(KORVA_OPC_CLIENT));
+        }
+        qputenv("KORVA_SETTINGS", config.toLocal8Bit());
     }
-    qputenv("KORVA_SETTINGS", config.toLocal8Bit());
+    ~ConfiguracaoAsuan() { qunsetenv("KORVA_SETTINGS"); }
+};
+
+QString tagsDoPlc(const QString& servidor) {
+    const sim::PlcOptions tags;
+    return QStringLiteral(
+               "update korva_pcp.parametro_balanca set plc_tag_server = '%1', "
+               "plc_tag_identificador = '%2', plc_tag_read_item1 = '%3', "
+               "plc_tag_write_item1 = '%4'")
+        .arg(servidor, tags.identifierTag, tags.readTag, tags.writeTag);
+}
+
+// The same for an "Asuan" line, whose station reads the PLC's identifier tag over Modbus TCP at
+// its polling pace while no box is ready. The PLC is "devsim plc" in a process of its own, so
+// that only the station's processor time is counted.
+void BM_EstacaoAsuanOciosaCpuPorSegundo(benchmark::State& state) {
+    ConfiguracaoAsuan configuracao;
+    QProcess plc;
+    plc.start(QStringLiteral(KORVA_DEVSIM),
+              {QStringLiteral("plc"), QStringLiteral("--port"), QStringLiteral("0")});
+    if (!plc.waitForStarted(5000) || !plc.waitForReadyRead(5000)) {
+        state.SkipWithError("devsim plc did not start");
+        return;
+    }
+    const QString servidor = QString::fromLatin1(plc.readLine()).trimmed();
+    {
+        Estacao estacao(1, tagsDoPlc(servidor));
+        medirCpuOciosa(state);
+    }
+    plc.terminate();
+    plc.waitForFinished(5000);
+}
+
+// From the PLC raising the identifier tag of a box to GetValue returning its reading, over
+// Modbus TCP on loopback (goal: median at most 5 ms).
+void BM_IdentificadorDoPlcAteGetValue(benchmark::State& state) {
+    ConfiguracaoAsuan configuracao;
     auto plc = std::move(sim::PlcSimulator::start()).value();
-    Estacao estacao(
-        1, QStringLiteral("update korva_pcp.parametro_balanca set plc_tag_server = '%1', "
-                          "plc_tag_identificador = '%2', plc_tag_read_item1 = '%3', "
-                          "plc_tag_write_item1 = '%4'")
-               .arg(plc->serverName(), plc->options().identifierTag, plc->options().readTag,
-                    plc->options().writeTag));
-    medirCpuOciosa(state);
-    qunsetenv("KORVA_SETTINGS");
+    std::mutex mutex;
+    std::vector<Relogio::time_point> apresentadas;
+    plc->setEventListener([&](const sim::PlcEvent& e) {
+        if (e.kind == sim::PlcEvent::Kind::Presented) {
+            std::lock_guard lock(mutex);
+            apresentadas.push_back(Relogio::now());
+        }
+    });
+    Estacao estacao(1, tagsDoPlc(plc->serverName()));
+    estacao.terminarCaixa = true;
+    // The station has started once it gave the PLC its ready signal.
+    QElapsedTimer inicio;
+    inicio.start();
+    while (plc->value(plc->options().writeTag) != QStringLiteral("1") && inicio.elapsed() < 10000) {
+        servir(10);
+    }
+    std::vector<double> micros;
+    int caixa = 0;
+    for (auto _ : state) {
+        const std::size_t antes = estacao.quantidadeLidas();
+        const QString leitura = QStringLiteral("000001234%1R1012%12500g")
+                                    .arg(300000 + (++caixa % 90000), 10, 10, QLatin1Char('0'));
+        // The box is raised as soon as the station is ready for it.
+        plc->feed(leitura);
+        if (!estacao.aguardarLidas(antes + 1)) {
+            state.SkipWithError("the station took no reading");
+            break;
+        }
+        std::lock_guard lock(mutex);
+        if (apresentadas.size() != antes + 1) {
+            state.SkipWithError("the PLC did not raise the box once");
+            break;
+        }
+        micros.push_back(
+            std::chrono::duration<double, std::micro>(estacao.lida(antes) - apresentadas.back())
+                .count());
+    }
+    relatarLatencias(state, micros);
 }
 
 // From a conveyor controller's text written on the socket to GetValue returning it.
@@ -249,6 +328,7 @@ BENCHMARK_CAPTURE(BM_EstacaoOciosaCpuPorSegundo, empacotador_aplipack, 2.0, fals
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EstacaoAsuanOciosaCpuPorSegundo)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdentificadorDoPlcAteGetValue)->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextoDaEsteiraAteGetValue)->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextoDoEmpacotadorAteGetValue)->Iterations(200)->Unit(benchmark::kMillisecond);
 

@@ -29,11 +29,12 @@ function(korva_library target)
     target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
 endfunction()
 
-# korva_test(<target> SOURCES ... LIBS ...)
+# korva_test(<target> SOURCES ... LIBS ... [LABELS ...])
 # A GoogleTest executable whose cases are registered with CTest one by one. Every test runs
 # with the offscreen Qt platform and the project's leak suppressions (cmake/run-test.sh).
+# LABELS become the CTest labels of its cases ("locale": run again under a comma-decimal locale).
 function(korva_test target)
-    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
     endif()
@@ -41,11 +42,15 @@ function(korva_test target)
     target_compile_options(${target} PRIVATE ${KORVA_WARNINGS})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main
         GTest::gmock)
+    set(label_properties)
+    if(ARG_LABELS)
+        set(label_properties LABELS "${ARG_LABELS}")
+    endif()
     # The wrapper gives every test (and the discovery of its cases) the same environment.
     set_target_properties(${target} PROPERTIES
         CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/cmake/run-test.sh)
     gtest_discover_tests(${target}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+        PROPERTIES TIMEOUT ${ARG_TIMEOUT} ${label_properties})
 endfunction()

@@ -50,8 +50,13 @@ void executeBlock(const QString& block) {
 }  // namespace
 
 TF_Erro::TF_Erro(RotinasDialogos rotinas, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), rotinas_(std::move(rotinas)) {
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      rotinas_(std::move(rotinas)) {
     setObjectName(QStringLiteral("F_Erro"));
+    // The dialog waits for the operator without blocking the other windows: a screen that
+    // changes its borders meanwhile (and so is shown anew) must not take the keys and clicks
+    // meant for OK, and the operator can still close the screen, which closes this dialog.
+    setWindowModality(Qt::WindowModal);
     setFixedSize(479, 208);
     setAutoFillBackground(true);
     QPalette white = palette();
@@ -143,6 +148,8 @@ void TF_Erro::showEvent(QShowEvent* event) {
         move(frame.topLeft());
     }
     QDialog::showEvent(event);
+    raise();
+    activateWindow();
     SpeedButton1->setFocus();
 }
 

@@ -5,6 +5,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -68,6 +69,67 @@ QStringList commandWords(const QString& text) {
         w = w.toUpper();
     }
     return words;
+}
+
+// What the ERP's SQL tool says after a statement that returns no rows: "Table created.",
+// "3 rows updated.", "Commit complete." ...
+QString feedback(const ScriptUnit& unit, int rows) {
+    const QStringList w = leadingWords(unit.text, 4);
+    const QString first = w.value(0);
+    const auto counted = [rows](const char* verb) {
+        return QStringLiteral("%1 %2 %3.")
+            .arg(rows)
+            .arg(rows == 1 ? QStringLiteral("row") : QStringLiteral("rows"),
+                 QString::fromLatin1(verb));
+    };
+    if (first == QLatin1String("BEGIN") || first == QLatin1String("DECLARE")) {
+        return QStringLiteral("PL/SQL procedure successfully completed.");
+    }
+    if (first == QLatin1String("INSERT")) {
+        return counted("created");
+    }
+    if (first == QLatin1String("UPDATE")) {
+        return counted("updated");
+    }
+    if (first == QLatin1String("DELETE")) {
+        return counted("deleted");
+    }
+    if (first == QLatin1String("COMMIT")) {
+        return QStringLiteral("Commit complete.");
+    }
+    if (first == QLatin1String("ROLLBACK")) {
+        return QStringLiteral("Rollback complete.");
+    }
+    if (first == QLatin1String("CALL")) {
+        return QStringLiteral("Call completed.");
+    }
+    if (first == QLatin1String("SET") && w.value(1) == QLatin1String("ROLE")) {
+        return QStringLiteral("Role set.");
+    }
+    static const QHash<QString, QString> done = {
+        {QStringLiteral("CREATE"), QStringLiteral("created")},
+        {QStringLiteral("DROP"), QStringLiteral("dropped")},
+        {QStringLiteral("ALTER"), QStringLiteral("altered")},
+        {QStringLiteral("TRUNCATE"), QStringLiteral("truncated")},
+    };
+    const auto verb = done.constFind(first);
+    if (verb != done.constEnd()) {
+        // The object's kind follows the verb, after CREATE's OR REPLACE, UNIQUE or GLOBAL
+        // TEMPORARY.
+        static const QStringList skipped = {QStringLiteral("OR"), QStringLiteral("REPLACE"),
+                                            QStringLiteral("UNIQUE"), QStringLiteral("GLOBAL"),
+                                            QStringLiteral("TEMPORARY")};
+        QString object;
+        for (qsizetype i = 1; i < w.size() && object.isEmpty(); ++i) {
+            if (!skipped.contains(w[i])) {
+                object = w[i];
+            }
+        }
+        if (!object.isEmpty()) {
+            return object.left(1) + object.mid(1).toLower() + u' ' + verb.value() + u'.';
+        }
+    }
+    return QStringLiteral("Statement processed.");
 }
 
 // An exit code word of EXIT or WHENEVER SQLERROR EXIT; nothing when the word is none.
@@ -175,10 +237,12 @@ bool ConsoleSession::runSql(const ScriptUnit& unit) {
         platform::db::Query query(*connection_);
         query.setSql(unit.text);
         query.open();
-        if (query.fieldCount() > 0) {
+        // Some statements run as a query on the server (CREATE SEQUENCE, ALTER SESSION);
+        // only the user's own queries print rows.
+        if (query.fieldCount() > 0 && (reads || word.isEmpty())) {
             out_ << consoleTable(query);
         } else {
-            out_ << query.rowsAffected() << '\n';
+            out_ << feedback(unit, query.rowsAffected()) << '\n';
         }
         query.close();
         out_.flush();

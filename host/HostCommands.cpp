@@ -1,4 +1,5 @@
 #include "host/HostCommands.h"
+#include "host/LabelCommand.h"
 #include "host/LineCommand.h"
 #include "host/StorageCommands.h"
 
@@ -24,6 +25,8 @@ const char* const kUsage =
     "       erp-host run --data DIR [--user NAME] [--station NAME] [--language N] [--company N]\n"
     "                    [--non-modal] [--module PATH]\n"
     "       erp-host line --data DIR --line ID --boxes N [--seed S] [--printer-port P] ...\n"
+    "       erp-host label FILE.prn [--dpi N] [-o FILE.png]\n"
+    "       erp-host label --data DIR --layout ID --box NUMBER [--station NAME] [-o FILE.png]\n"
     "       erp-host check --data DIR\n"
     "       erp-host repair-sequences --data DIR\n"
     "       erp-host --help\n"
@@ -36,7 +39,10 @@ const char* const kUsage =
     "  run    plays the ERP and opens the station (needs a display). Language N: 1 Portuguese\n"
     "         (default), 2 Spanish, 3 English. Company N: a registered company (default 1).\n"
     "  line   runs the station headless on one line with its simulators and feeds it boxes\n"
-    "         (erp-host line --help).\n";
+    "         (erp-host line --help).\n"
+    "  label  draws ZPL labels as PNG pictures: a printer file, or a booked box's label\n"
+    "         composed from its layout as the station would, without printing\n"
+    "         (erp-host label --help).\n";
 
 int usage(QTextStream& err, const QString& problem) {
     err << "erp-host: " << problem << '\n' << kUsage;
@@ -116,6 +122,9 @@ int runHost(const QStringList& args, QTextStream& out, QTextStream& err) {
     }
     if (command == QStringLiteral("line")) {
         return runLineCommand(args.mid(1), out, err);
+    }
+    if (command == QStringLiteral("label")) {
+        return runLabelCommand(args.mid(1), out, err);
     }
     if (command == QStringLiteral("check")) {
         return runCheckCommand(args.mid(1), out, err);

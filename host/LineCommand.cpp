@@ -2,6 +2,8 @@
 
 #include "host/Arguments.h"
 
+#include "platform/system/Workstation.h"
+
 #include <QFileInfo>
 
 #include <algorithm>
@@ -15,16 +17,19 @@ const char* const kLineUsage =
     "usage: erp-host line --data DIR --line ID --boxes N [--seed S] [--printer-port P]\n"
     "                     [--station NAME] [--labels DIR] [--module PATH] [--weighing-ms MS]\n"
     "                     [--label-pause-ms MS] [--box-timeout-ms MS] [--free-ports]\n"
-    "                     [--print-pre-labels] [--good-only]\n"
+    "                     [--print-pre-labels] [--good-only] [--create]\n"
     "  Runs the station headless (Qt's offscreen platform) on line ID with the line's\n"
     "  simulators and a label printer simulator in this process, feeds N boxes from the line's\n"
     "  pre-labels (mostly good ones, now and then a reused or unknown pre-label, a weight out of\n"
     "  range, a sample, a controller error; the same seed gives the same boxes), one after\n"
     "  another, and prints what came out. The printer listens on the station's printer port\n"
     "  unless P is given (0: a free one); --free-ports takes free controller ports too. Settings\n"
-    "  changed for the run (ports, --weighing-ms) are put back afterwards. --labels stores each\n"
-    "  label job in DIR. --print-pre-labels prints more pre-labels when the line runs out.\n"
-    "  Exit code 0 when every box came out as expected.\n";
+    "  changed for the run (ports, --weighing-ms) are put back afterwards, and by the next run\n"
+    "  or station start when the run was killed. --labels stores each label job in DIR.\n"
+    "  --print-pre-labels prints more pre-labels when the line runs out. DIR must be a data\n"
+    "  folder; --create makes a new one with the demo plant. NAME (default: this computer's\n"
+    "  name) has at least 4 characters. Exit code 0 when every box was fed and came out as\n"
+    "  expected.\n";
 
 int lineUsage(QTextStream& err, const QString& problem) {
     err << "erp-host: " << problem << '\n' << kLineUsage;
@@ -118,6 +123,20 @@ void printSummary(const LineRunSummary& s, QTextStream& out) {
     out.flush();
 }
 
+QString stationNameProblem(const QString& name) {
+    // The station takes a workstation name it cannot use for none and uses the computer's
+    // name instead: a run under another name than the one asked for would read the wrong
+    // peripheral parameters.
+    if (platform::system::workstationNameFrom(name, QString()).isEmpty()) {
+        return QStringLiteral(
+                   "--station \"%1\" is not a workstation name the station takes (it "
+                   "needs at least 4 characters, no \"?\", not \"Console\"): the "
+                   "station would use this computer's name instead")
+            .arg(name);
+    }
+    return QString();
+}
+
 bool isLineCommand(const QStringList& args) {
     return !args.isEmpty() && args.first() == QStringLiteral("line");
 }
@@ -135,7 +154,7 @@ int runLineCommand(const QStringList& args, QTextStream& out, QTextStream& err) 
          QStringLiteral("labels"), QStringLiteral("module"), QStringLiteral("weighing-ms"),
          QStringLiteral("label-pause-ms"), QStringLiteral("box-timeout-ms")},
         {QStringLiteral("free-ports"), QStringLiteral("print-pre-labels"),
-         QStringLiteral("good-only")});
+         QStringLiteral("good-only"), QStringLiteral("create")});
     if (!p.error.isEmpty()) {
         return lineUsage(err, p.error);
     }
@@ -149,7 +168,13 @@ int runLineCommand(const QStringList& args, QTextStream& out, QTextStream& err) 
     }
     LineRunOptions o;
     o.folder = QFileInfo(p.value(QStringLiteral("data"))).absoluteFilePath();
+    o.create = p.flag(QStringLiteral("create"));
     o.station = p.value(QStringLiteral("station"));
+    if (p.has(QStringLiteral("station"))) {
+        if (const QString why = stationNameProblem(o.station); !why.isEmpty()) {
+            return lineUsage(err, why);
+        }
+    }
     o.module = p.value(QStringLiteral("module"));
     o.labelsFolder = p.value(QStringLiteral("labels"));
     o.freePorts = p.flag(QStringLiteral("free-ports"));
@@ -189,6 +214,11 @@ int runLineCommand(const QStringList& args, QTextStream& out, QTextStream& err) 
         return 1;
     }
     printSummary(summary.value(), out);
+    if (!summary.value().stoppedEarly.isEmpty()) {
+        err << "erp-host: the stream stopped after " << summary.value().boxes.size() << " of "
+            << o.boxes << " boxes: " << summary.value().stoppedEarly << '\n';
+        err.flush();
+    }
     return summary.value().unexpected == 0 &&
                    static_cast<int>(summary.value().boxes.size()) == o.boxes
                ? 0

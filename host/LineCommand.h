@@ -18,9 +18,15 @@ class QWidget;
 namespace host {
 
 struct LineRunOptions {
-    QString folder;   // the embedded server's data folder (a new one gets the demo plant)
-    QString station;  // the work station whose peripheral parameters the station reads
-    QString module;   // the station module; empty: ../lib beside the program
+    QString folder;  // the embedded server's data folder
+    // A folder that does not exist is created (with the demo plant) only when asked for, so a
+    // mistyped folder is reported instead of becoming a new plant.
+    bool create = false;
+    // The work station whose peripheral parameters the station reads; empty: this computer's
+    // name. A name the station would not take as a workstation name (shorter than 4
+    // characters, say) is refused.
+    QString station;
+    QString module;  // the station module; empty: ../lib beside the program
     int line = 0;
     int boxes = 10;
     sim::BoxStreamOptions stream;
@@ -32,7 +38,8 @@ struct LineRunOptions {
     QString labelsFolder;  // where the printer simulator stores its jobs; empty: memory
     // The line's weighing window for the run (TIMEOUT_PESAGEM), -1 keeps the line's.
     int weighingMs = -1;
-    // The pause after a printed label for the run, -1 keeps the station's (800 ms).
+    // The pause after a printed label for the run, -1 keeps the station's (800 ms, or what
+    // KORVA_LABEL_PAUSE_MS names).
     int labelPauseMs = -1;
     int boxTimeoutMs = 30000;
     // Processor time of the started station is measured over this long before the first box.
@@ -65,6 +72,9 @@ struct LineRunSummary {
     double idleCpuShare = -1;  // processor seconds per second while idle
     int weighingMs = 0;        // the weighing window in force (serial lines)
     int labelPauseMs = 0;      // the label pause in force
+    // Why the stream stopped before its last box (no fresh pre-label left, a box the line's
+    // simulator refused); empty when every box was fed.
+    QString stoppedEarly;
 };
 
 // Called on the screen thread after each box, and once after the stream with the station's
@@ -77,11 +87,12 @@ struct LineRunHooks {
 // Runs the station on the line, as `erp-host run` does but under the screen application that
 // exists (Qt's offscreen platform for the command), with the line's simulators and the printer
 // simulator in this process; selects the line, presses F10, feeds the boxes one after another
-// awaiting each box's outcome row, presses F10 again and closes the station. Settings changed
-// for the run are put back. Progress goes to `log`. An error when the run could not be made
-// (a missing module, a line without automation, a simulator that could not start, a station
-// that did not start or stop); outcomes that differ from the expected ones are counted in the
-// summary instead.
+// awaiting each box's outcome row (rows of its own line written since its start), presses F10
+// again and closes the station. Settings changed for the run are put back, also after a run
+// that was killed (see LineCommandOverrides.h). Progress goes to `log`. An error when the run could
+// not be made (a missing module, a line without automation, a simulator that could not start, a
+// station that did not start or stop); outcomes that differ from the expected ones are counted in
+// the summary instead, and a stream that ended early is told in `stoppedEarly`.
 platform::Result<LineRunSummary> runLine(const LineRunOptions& options, QTextStream& log,
                                          const LineRunHooks& hooks = {});
 
@@ -90,10 +101,13 @@ void printSummary(const LineRunSummary& summary, QTextStream& out);
 // The median and the 99th percentile (nearest rank) of a list; 0 for an empty one.
 double percentile(std::vector<double> values, double fraction);
 
+// Why the station would not take `name` as its workstation name; empty when it would.
+QString stationNameProblem(const QString& name);
+
 bool isLineCommand(const QStringList& args);
 // erp-host line --data DIR --line ID --boxes N [--seed S] [--printer-port P] [--station NAME]
 //               [--labels DIR] [--module PATH] [--weighing-ms MS] [--label-pause-ms MS]
-//               [--free-ports] [--print-pre-labels] [--good-only]
+//               [--free-ports] [--print-pre-labels] [--good-only] [--create]
 // Exit code 0 when every box came out as expected, 1 otherwise, 2 for a bad command line.
 int runLineCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 

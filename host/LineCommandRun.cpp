@@ -1,5 +1,6 @@
 #include "host/HandOver.h"
 #include "host/LineCommand.h"
+#include "host/LineCommandOverrides.h"
 #include "host/LineCommandParts.h"
 #include "host/ServerSession.h"
 #include "host/StationModule.h"
@@ -55,6 +56,11 @@ quint16 freePort() {
     return probe.serverPort();
 }
 
+bool portFree(quint16 port) {
+    QTcpServer probe;
+    return probe.listen(QHostAddress::Any, port);
+}
+
 // The number of a stored outcome message: 0 for a booked box, the digits of "ERROR_NNNN",
 // -1 for anything else.
 int outcomeNumber(const QString& message, bool booked) {
@@ -70,6 +76,15 @@ QString codeOf(const QString& message) {
     static const QRegularExpression code(QStringLiteral("^\\s*(ERROR_\\w+)"));
     const auto match = code.match(message);
     return match.hasMatch() ? match.captured(1) : message.left(40);
+}
+
+// The station's error number of a box that found no production order.
+constexpr int kNoOrder = 6;
+
+// Whether the station comes to a box's order search: a controller's error text and a
+// pre-label that is unknown, booked already or an uncollected sample are refused before it.
+bool reachesOrderSearch(const sim::StreamBox& box) {
+    return box.kind == sim::BoxKind::Good || box.kind == sim::BoxKind::WeightOutOfRange;
 }
 
 // Answers the station sent the conveyor controller: each starts with "200: " or "400: ", and
@@ -91,39 +106,6 @@ QStringList splitAnswers(const QByteArray& received) {
     }
     return answers;
 }
-
-// Settings changed for the run and put back at its end.
-class Restorer {
-public:
-    explicit Restorer(const server::SqlExec& sql) : sql_(sql) {}
-    ~Restorer() {
-        for (auto it = undo_.rbegin(); it != undo_.rend(); ++it) {
-            try {
-                sql_.execute(it->first, it->second);
-            } catch (const platform::db::DbError&) {
-                // The run's own failure is the one reported; the folder keeps the run's value.
-            }
-        }
-    }
-    void set(const QString& table, const QString& column, const Value& value, const QString& where,
-             const server::Row& key) {
-        server::Row params = key;
-        const Value old = sql_.scalar(
-            QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(column, table, where), key);
-        server::Row update{value};
-        update.insert(update.end(), key.begin(), key.end());
-        sql_.execute(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3").arg(table, column, where),
-                     update);
-        server::Row back{old};
-        back.insert(back.end(), key.begin(), key.end());
-        undo_.emplace_back(
-            QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3").arg(table, column, where), back);
-    }
-
-private:
-    const server::SqlExec& sql_;
-    std::vector<std::pair<QString, server::Row>> undo_;
-};
 
 struct Station {
     double parameterId = 0;
@@ -238,6 +220,14 @@ double maxOutcomeId(const server::SqlExec& sql) {
         .asFloat();
 }
 
+// The pause the station's label jobs take after printing when the run sets none: the
+// station's default unless the environment names another, read as the station reads it.
+int stationLabelPauseMs() {
+    bool isNumber = false;
+    const int ms = qEnvironmentVariableIntValue("KORVA_LABEL_PAUSE_MS", &isNumber);
+    return isNumber && ms >= 0 ? ms : 800;
+}
+
 struct Outcome {
     double id = 0;
     QString message;
@@ -245,13 +235,16 @@ struct Outcome {
     QString reading;
 };
 
-std::vector<Outcome> outcomesAfter(const server::SqlExec& sql, double id) {
+// The outcome rows of the run's line written after row `id`: another run or station on the
+// same folder writes rows of its own line, which are not this run's boxes.
+std::vector<Outcome> outcomesAfter(const server::SqlExec& sql, int line, double id) {
     std::vector<Outcome> found;
     for (const auto& r :
          sql.query(QStringLiteral("SELECT ID_PRODUCAO_AUTOMATICA, MENSAGEM_ERRO, ID_LOTE_ENTRADA, "
                                   "STRING_PLC FROM KORVA_PCP.PRODUCAO_AUTOMATICA WHERE "
-                                  "ID_PRODUCAO_AUTOMATICA > ? ORDER BY ID_PRODUCAO_AUTOMATICA"),
-                   {Value::fromFloat(id)})) {
+                                  "ID_PRODUCAO_AUTOMATICA > ? AND ID_LINHA_PRODUCAO = ? "
+                                  "ORDER BY ID_PRODUCAO_AUTOMATICA"),
+                   {Value::fromFloat(id), Value::fromFloat(line)})) {
         found.push_back({r[0].asFloat(), r[1].asString(), !r[2].isNull(), r[3].asString()});
     }
     return found;
@@ -264,6 +257,11 @@ platform::Result<LineRunSummary> runLine(const LineRunOptions& o, QTextStream& l
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
         return R::failure(QStringLiteral("the line runner needs a screen application"));
     }
+    if (!o.station.isEmpty()) {
+        if (const QString why = stationNameProblem(o.station); !why.isEmpty()) {
+            return R::failure(why);
+        }
+    }
     const QString station =
         (o.station.isEmpty() ? platform::system::workstationName() : o.station).trimmed().toUpper();
     // The module finds its station by the remote-desktop client's name.
@@ -273,7 +271,7 @@ platform::Result<LineRunSummary> runLine(const LineRunOptions& o, QTextStream& l
     }
     const QString user = QString::fromLatin1(server::kDemoOperator);
     server::ErpServerOptions serverOptions = host::serverOptions(o.folder, user);
-    serverOptions.create = true;
+    serverOptions.create = o.create;
     auto opened = server::ErpServer::open(serverOptions);
     if (!opened) {
         return R::failure(opened.error());
@@ -297,11 +295,18 @@ platform::Result<LineRunSummary> runLine(const LineRunOptions& o, QTextStream& l
     } closeScreen{screen};
     std::unique_ptr<sim::BoxStream> stream;
     try {
+        QString journalProblems;
+        if (const int back = line::restoreLeftOverrides(sql, o.folder, &journalProblems);
+            back > 0) {
+            log << "put back " << back << " settings a killed run had changed\n";
+        }
+        log << journalProblems;
         server::seedDemoPlant(erp->connection(), station);
-        Restorer restore(sql);
+        line::Overrides restore(sql, o.folder);
         const auto lineRows = sql.query(
             QStringLiteral("SELECT DESCRICAO, FORNECEDOR_ESTEIRA_AUTOMAT, PORT_AUTOMATIZACAO, "
-                           "TIMEOUT_PESAGEM, CODIGO_EMPRESA FROM KORVA_PCP.LINHA_PRODUCAO "
+                           "TIMEOUT_PESAGEM, CODIGO_EMPRESA, TIPO_PROCESSO "
+                           "FROM KORVA_PCP.LINHA_PRODUCAO "
                            "WHERE ID_LINHA_PRODUCAO = ?"),
             {Value::fromFloat(o.line)});
         if (lineRows.empty()) {
@@ -309,16 +314,22 @@ platform::Result<LineRunSummary> runLine(const LineRunOptions& o, QTextStream& l
         }
         summary.description = lineRows[0][0].asString();
         const QString company = QString::number(lineRows[0][4].asInteger());
-        const server::Row lineKey{Value::fromFloat(o.line)};
-        const QString byLine = QStringLiteral("ID_LINHA_PRODUCAO = ?");
         if (o.weighingMs >= 0) {
-            restore.set(QStringLiteral("KORVA_PCP.LINHA_PRODUCAO"),
-                        QStringLiteral("TIMEOUT_PESAGEM"), Value::fromFloat(o.weighingMs), byLine,
-                        lineKey);
+            restore.set(line::Override::LineWeighingWindow, o.line, Value::fromFloat(o.weighingMs));
         }
         summary.weighingMs =
             o.weighingMs >= 0 ? o.weighingMs : static_cast<int>(lineRows[0][3].asInteger());
-        summary.labelPauseMs = o.labelPauseMs >= 0 ? o.labelPauseMs : 800;
+        summary.labelPauseMs = o.labelPauseMs >= 0 ? o.labelPauseMs : stationLabelPauseMs();
+        // A reprocessing line books a box on the order that a box of another line found
+        // before it; the stream holds only the line's own pre-labels, so every box that comes
+        // to the order search finds none.
+        const bool reprocessing = lineRows[0][5].asString() == QStringLiteral("RE");
+        if (reprocessing) {
+            log << "line " << o.line << " reprocesses: its boxes are booked on the order of a "
+                << "box of another line read before them, and this stream has none, so each "
+                << "box that comes to the order search is expected to be refused with "
+                << "ERROR_0006\n";
+        }
 
         auto streamOpened = sim::BoxStream::open(o.folder, o.line, o.stream);
         if (!streamOpened) {
@@ -327,8 +338,6 @@ platform::Result<LineRunSummary> runLine(const LineRunOptions& o, QTextStream& l
         stream = std::move(streamOpened).value();
         summary.kind = stream->kind();
         const Station params = readStation(sql, station);
-        const server::Row stationKey{Value::fromFloat(params.parameterId)};
-        const QString byStation = QStringLiteral("ID_PARAMETRO_BALANCA = ?");
 
         // The printer: the station's raw TCP port, or one chosen for the run.
         static const QRegularExpression socketPort(
@@ -346,16 +355,16 @@ platform::Result<LineRunSummary> runLine(const LineRunOptions& o, QTextStream& l
         auto printer =
             sim::PrinterSimulator::start(printerOptions, static_cast<quint16>(printerPort));
         if (!printer) {
-            return R::failure(QStringLiteral("printer simulator: ") + printer.error());
+            return R::failure(QStringLiteral("printer simulator: %1 (--printer-port 0 takes a "
+                                             "free port)")
+                                  .arg(printer.error()));
         }
         sims.printer = std::move(printer).value();
         if (!stationPrinter.hasMatch() ||
             stationPrinter.captured(1).toInt() != sims.printer->port()) {
-            restore.set(QStringLiteral("KORVA_PCP.PARAMETRO_BALANCA"),
-                        QStringLiteral("PORTA_IMPRESSORA_1"),
+            restore.set(line::Override::StationPrinterPort, params.parameterId,
                         Value::fromString(
-                            QStringLiteral("socket://127.0.0.1:%1").arg(sims.printer->port())),
-                        byStation, stationKey);
+                            QStringLiteral("socket://127.0.0.1:%1").arg(sims.printer->port())));
         }
         log << "printer simulator on 127.0.0.1:" << sims.printer->port() << '\n';
 
@@ -368,10 +377,10 @@ platform::Result<LineRunSummary> runLine(const LineRunOptions& o, QTextStream& l
                     return R::failure(QStringLiteral("PLC simulator: ") + plc.error());
                 }
                 sims.plc = std::move(plc).value();
-                // A registered tag server without an address reaches this endpoint.
-                qputenv("KORVA_OPC_ENDPOINT",
-                        QStringLiteral("127.0.0.1:%1").arg(sims.plc->port()).toLatin1());
-                log << "PLC simulator on 127.0.0.1:" << sims.plc->port() << '\n';
+                // The station's tag server names the simulator for the run.
+                restore.set(line::Override::StationTagServer, params.parameterId,
+                            Value::fromString(sims.plc->serverName()));
+                log << "PLC simulator on " << sims.plc->serverName() << '\n';
                 break;
             }
             case sim::LineKind::Packer: {
@@ -380,23 +389,30 @@ platform::Result<LineRunSummary> runLine(const LineRunOptions& o, QTextStream& l
                 auto packer = sim::PackerSimulator::start(
                     packerOptions, o.freePorts ? 0 : static_cast<quint16>(linePort));
                 if (!packer) {
-                    return R::failure(QStringLiteral("packer simulator: ") + packer.error());
+                    return R::failure(
+                        QStringLiteral("packer simulator: %1 (--free-ports takes free ports)")
+                            .arg(packer.error()));
                 }
                 sims.packer = std::move(packer).value();
                 if (sims.packer->port() != linePort) {
-                    restore.set(QStringLiteral("KORVA_PCP.LINHA_PRODUCAO"),
-                                QStringLiteral("PORT_AUTOMATIZACAO"),
-                                Value::fromFloat(sims.packer->port()), byLine, lineKey);
+                    restore.set(line::Override::LineControllerPort, o.line,
+                                Value::fromFloat(sims.packer->port()));
                 }
                 log << "packer simulator on 127.0.0.1:" << sims.packer->port() << '\n';
                 break;
             }
             case sim::LineKind::Conveyor:
                 sims.conveyorPort = o.freePorts ? freePort() : static_cast<quint16>(linePort);
+                // The station listens there: a port taken by another program would take the
+                // controller's connection instead.
+                if (!o.freePorts && !portFree(sims.conveyorPort)) {
+                    return R::failure(QStringLiteral("the line's port %1 is taken (another demo "
+                                                     "or run?); --free-ports takes free ports")
+                                          .arg(sims.conveyorPort));
+                }
                 if (sims.conveyorPort != linePort) {
-                    restore.set(QStringLiteral("KORVA_PCP.LINHA_PRODUCAO"),
-                                QStringLiteral("PORT_AUTOMATIZACAO"),
-                                Value::fromFloat(sims.conveyorPort), byLine, lineKey);
+                    restore.set(line::Override::LineControllerPort, o.line,
+                                Value::fromFloat(sims.conveyorPort));
                 }
                 break;
             case sim::LineKind::Serial: {
@@ -503,18 +519,28 @@ platform::Result<LineRunSummary> runLine(const LineRunOptions& o, QTextStream& l
         for (int n = 0; n < o.boxes; ++n) {
             auto drawn = stream->next();
             if (!drawn) {
-                return R::failure(QStringLiteral("box stream: ") + drawn.error());
+                summary.stoppedEarly = drawn.error();
+                if (!o.stream.printPreLabels) {
+                    summary.stoppedEarly +=
+                        QStringLiteral(" (--print-pre-labels prints more pre-labels)");
+                }
+                break;
             }
             BoxResult result;
             result.box = drawn.value();
+            if (reprocessing && reachesOrderSearch(result.box)) {
+                result.box.expectedError = kNoOrder;
+                result.box.mayBeLotSample = false;
+            }
             const Clock::time_point fed = Clock::now();
             if (auto put = sim::feedBox(stream->kind(), result.box, view); !put) {
-                return R::failure(QStringLiteral("feeding box %1: ").arg(n + 1) + put.error());
+                summary.stoppedEarly = QStringLiteral("feeding box %1: ").arg(n + 1) + put.error();
+                break;
             }
             std::vector<Outcome> rows;
             const bool came = line::waitFor(
                 [&] {
-                    rows = outcomesAfter(sql, lastId);
+                    rows = outcomesAfter(sql, o.line, lastId);
                     return !rows.empty();
                 },
                 o.boxTimeoutMs);
@@ -540,7 +566,7 @@ platform::Result<LineRunSummary> runLine(const LineRunOptions& o, QTextStream& l
             result.asExpected = came && result.box.accepts(result.errorNumber);
             if (!result.asExpected) {
                 ++summary.unexpected;
-                log << "box " << result.box.describe() << ": " << result.message;
+                log << "box " << result.box.describe() << ", came out as: " << result.message;
                 for (const Outcome& row : rows) {
                     log << " [row " << row.id << " reading " << row.reading << "]";
                 }

@@ -1,6 +1,7 @@
 #include "host/Arguments.h"
 #include "host/HandOver.h"
 #include "host/HostCommands.h"
+#include "host/LineCommandOverrides.h"
 #include "host/ServerSession.h"
 #include "host/StationModule.h"
 
@@ -9,6 +10,7 @@
 #include "platform/system/Workstation.h"
 #include "server/DemoPlant.h"
 #include "server/ErpServer.h"
+#include "server/SqlExec.h"
 
 #include <QApplication>
 #include <QDir>
@@ -142,6 +144,10 @@ int runRunCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
     std::unique_ptr<server::ErpServer> erp = std::move(opened).value();
     StationModule module;
     try {
+        // A line runner that was killed may have left its run's ports in the settings.
+        QString leftOver;
+        line::restoreLeftOverrides(server::SqlExec(erp->handle()), o.folder, &leftOver);
+        err << leftOver;
         const server::DemoSeedResult seeded = server::seedDemoPlant(erp->connection(), station);
         out << "Pasta de dados do servidor ERP: " << QDir::toNativeSeparators(o.folder) << '\n';
         if (seeded.plantSeeded) {

@@ -10,8 +10,8 @@ bool isWordChar(QChar c) {
     return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#';
 }
 
-// The first `count` words of a text after blanks and comments, in upper case; stops at the
-// first character that is neither a word character nor a blank.
+}  // namespace
+
 QStringList leadingWords(const QString& text, int count) {
     QStringList words;
     qsizetype i = 0;
@@ -38,6 +38,8 @@ QStringList leadingWords(const QString& text, int count) {
     }
     return words;
 }
+
+namespace {
 
 bool startsPlSql(const QString& text) {
     const QStringList w = leadingWords(text, 6);

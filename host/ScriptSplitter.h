@@ -2,6 +2,7 @@
 
 #include <QChar>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -69,5 +70,8 @@ bool hasSqlContent(const QString& text);
 
 // The first word of a SQL text after blanks and comments, in upper case ("" when none).
 QString firstWord(const QString& text);
+// The first `count` words of a text after blanks and comments, in upper case; stops at the
+// first character that is neither a word character nor a blank.
+QStringList leadingWords(const QString& text, int count);
 
 }  // namespace host

@@ -7,7 +7,9 @@
 #include "server/DemoPlant.h"
 #include "server/ErpServer.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <memory>
@@ -51,6 +53,32 @@ bool runLines(LineInput& input, ConsoleSession& session) {
     }
     splitter.finish(units);
     return runUnits();
+}
+
+// Why the console refuses a data folder before the server looks at it, in the console's own
+// words; empty when the server is to open it. A mistyped --data must never become a new folder.
+QString folderRefusal(const QString& folder, bool create) {
+    const QFileInfo where(folder);
+    const QString shown = QDir::toNativeSeparators(folder);
+    if (!where.exists()) {
+        return create ? QString()
+                      : QStringLiteral(
+                            "the data folder \"%1\" does not exist. Check the path; "
+                            "to create a new folder, ask for it (--create or "
+                            "--init-demo).")
+                            .arg(shown);
+    }
+    if (!where.isDir()) {
+        return QStringLiteral("\"%1\" is not a folder.").arg(shown);
+    }
+    if (!create && QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                        QDir::System)) {
+        return QStringLiteral(
+                   "the folder \"%1\" is empty: it is no data folder of the embedded "
+                   "ERP server (--create makes it one).")
+            .arg(shown);
+    }
+    return QString();
 }
 
 std::unique_ptr<LineInput> standardInput() {
@@ -112,11 +140,19 @@ int runSqlCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
     }
 
     const QString user = p.value(QStringLiteral("user"), defaultUser());
-    server::ErpServerOptions options = serverOptions(p.value(QStringLiteral("data")), user);
+    const QString folder = p.value(QStringLiteral("data"));
+    server::ErpServerOptions options = serverOptions(folder, user);
     options.create = !station.isEmpty() || p.flag(QStringLiteral("create"));
+    if (const QString refused = folderRefusal(folder, options.create); !refused.isEmpty()) {
+        err << "erp-host: " << refused << '\n';
+        err.flush();
+        return 1;
+    }
     auto opened = server::ErpServer::open(options);
     if (!opened.ok()) {
-        err << opened.error() << '\n';
+        // The server's own text follows, as its ORA- errors do.
+        err << "erp-host: cannot open the data folder \"" << QDir::toNativeSeparators(folder)
+            << "\": " << opened.error() << '\n';
         err.flush();
         return 1;
     }

@@ -1,9 +1,11 @@
 #include "host/HostCommands.h"
+#include "host/LabelCommand.h"
 #include "host/LineCommand.h"
 #include "host/ScreenApplication.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTextStream>
 
 #include <memory>
@@ -18,7 +20,11 @@ int main(int argc, char** argv) {
     // Only the station needs screens; the console, the usage and the refusal of a bad command
     // line run without a display.
     std::unique_ptr<QCoreApplication> app;
-    if (host::isLineCommand(args)) {
+    if (host::isLabelCommand(args)) {
+        // Labels are drawn with fonts, which need a Qt Gui application but no display.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else if (host::isLineCommand(args)) {
         // The line runner shows its station to nobody: Qt's offscreen platform needs no display.
         qputenv("QT_QPA_PLATFORM", "offscreen");
         app = std::make_unique<QApplication>(argc, argv);

@@ -2,6 +2,7 @@
 
 #include "database/RotinasBanco.h"
 #include "labels/GeraEtiquetaTesteira.h"
+#include "labels/LimitesLayout.h"
 #include "labels/ParametrosEtiqueta.h"
 #include "labels/SaidaImpressora.h"
 #include "labels/TextosEtiqueta.h"
@@ -223,7 +224,8 @@ bool ImprimirLayoutExportacao(TGeraEtiquetaTesteira& g, const Query& layout) {
         Query d(g.dataBaseNameThread);
         d.setSql(sqlLayout);
         vincularParametros(d, etq);
-        d.open();
+        // Layout statements only read, within the bounds of time and rows of one box's labels.
+        AbrirConsultaLayout(d, idLayout);
 
         Query campos(g.dataBaseNameThread);
         campos.setSql(QStringLiteral(
@@ -247,7 +249,7 @@ bool ImprimirLayoutExportacao(TGeraEtiquetaTesteira& g, const Query& layout) {
         Query w(g.dataBaseNameThread);
         w.setSql(sqlW);
         copiarParametros(d, w);
-        w.open();
+        AbrirConsultaLayout(w, idLayout);
 
         if (w.isEmpty()) {
             const QStringList nomes = d.parameterNames();
@@ -266,9 +268,13 @@ bool ImprimirLayoutExportacao(TGeraEtiquetaTesteira& g, const Query& layout) {
         }
 
         const bool direto = g.Impressaodll;
+        const int limite = LimitesLayout().caracteres;
         QString textoDireto;
         QByteArray conteudo;
         for (w.first(); !w.eof(); w.next()) {
+            if (conteudo.size() > limite || textoDireto.size() > limite) {
+                throw DbError(TextoEtiquetaGrandeDemais(idLayout, limite));
+            }
             QString linha;
             QString atual = grupo(w.fieldName(0));
             for (int i = 0; i < w.fieldCount(); ++i) {
@@ -289,6 +295,9 @@ bool ImprimirLayoutExportacao(TGeraEtiquetaTesteira& g, const Query& layout) {
             if (!direto) {
                 conteudo += CodificarAnsi(AparaControle(linha)) + "\r\n";
             }
+        }
+        if (conteudo.size() > limite || textoDireto.size() > limite) {
+            throw DbError(TextoEtiquetaGrandeDemais(idLayout, limite));
         }
 
         if (direto) {

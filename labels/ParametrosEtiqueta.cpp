@@ -2,6 +2,7 @@
 
 #include "database/RotinasBanco.h"
 #include "labels/Etiqueta.h"
+#include "labels/LimitesLayout.h"
 #include "labels/SaidaImpressora.h"
 #include "labels/TextosEtiqueta.h"
 #include "platform/db/DbError.h"
@@ -9,8 +10,10 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
+#include <vector>
 
 using platform::db::DayCount;
 using platform::db::Query;
@@ -186,25 +189,88 @@ void MontarParametrosZPL(const TEtiqueta& etq, const QStringList& declarados,
     }
 }
 
-QString PreencherModeloZPL(const QString& modelo, const Query& linha, bool& unicode) {
-    QString texto = modelo;
+namespace {
+
+// A piece of a label being composed: text of the template, where placeholders are still looked
+// for, or a column's value, which is final.
+struct PedacoModelo {
+    QString texto;
+    bool doModelo = true;
+};
+
+// Replaces, in the template's pieces only, every occurrence of `marca` (without regard to case)
+// by `valor`, when the template spells it exactly so somewhere. Values already placed are never
+// searched again, so a value that holds placeholders prints as it is and a label grows by each
+// value once per placeholder, never by values inside values. Returns whether it replaced.
+bool substituir(std::vector<PedacoModelo>& pedacos, const QString& marca, const QString& valor,
+                qsizetype& tamanho, qsizetype limite) {
+    const bool presente = std::any_of(pedacos.begin(), pedacos.end(), [&](const PedacoModelo& p) {
+        return p.doModelo && p.texto.contains(marca);
+    });
+    if (!presente) {
+        return false;
+    }
+    std::vector<PedacoModelo> novos;
+    novos.reserve(pedacos.size() + 2);
+    for (PedacoModelo& p : pedacos) {
+        if (!p.doModelo) {
+            novos.push_back(std::move(p));
+            continue;
+        }
+        qsizetype de = 0;
+        qsizetype achado;
+        while ((achado = p.texto.indexOf(marca, de, Qt::CaseInsensitive)) >= 0) {
+            tamanho += valor.size() - marca.size();
+            if (limite > 0 && tamanho > limite) {
+                throw std::length_error("label too large");
+            }
+            novos.push_back({p.texto.mid(de, achado - de), true});
+            novos.push_back({valor, false});
+            de = achado + marca.size();
+        }
+        novos.push_back({p.texto.mid(de), true});
+    }
+    pedacos = std::move(novos);
+    return true;
+}
+
+}  // namespace
+
+QString PreencherModeloZPL(const QString& modelo, const Query& linha, bool& unicode,
+                           qsizetype limite) {
+    if (limite > 0 && modelo.size() > limite) {
+        throw std::length_error("label too large");
+    }
+    std::vector<PedacoModelo> pedacos{{modelo, true}};
+    qsizetype tamanho = modelo.size();
     for (int i = 0; i < linha.fieldCount(); ++i) {
         const QString coluna = linha.fieldName(i);
-        const QString marca = QStringLiteral("<<") + coluna + QStringLiteral(">>");
-        if (texto.contains(marca)) {
-            texto.replace(marca, linha.field(i).asString(), Qt::CaseInsensitive);
-        }
+        const QString valor = linha.field(i).asString();
+        substituir(pedacos, QStringLiteral("<<") + coluna + QStringLiteral(">>"), valor, tamanho,
+                   limite);
         const QString marcaUnicode = QStringLiteral("<<UNICODE ") + coluna + QStringLiteral(">>");
-        if (texto.contains(marcaUnicode)) {
-            texto.replace(marcaUnicode, HexParaUnicode(linha.field(i).asString()),
-                          Qt::CaseInsensitive);
+        if (substituir(pedacos, marcaUnicode, HexParaUnicode(valor), tamanho, limite)) {
             unicode = true;
         }
+    }
+    QString texto;
+    texto.reserve(tamanho);
+    for (const PedacoModelo& p : pedacos) {
+        texto += p.texto;
     }
     return texto;
 }
 
 bool TParametrosEtiquetaList::ImprimirEtiquetaZPL(const QString& porta, double idLayout) {
+    ComporEtiquetasZPL(idLayout, [&](const QString& texto, bool unicode) {
+        EnviaTextoImpressora(texto, porta, unicode);
+        SetarDataUtilizacaoLayout(QStringLiteral("Data_Base"), idLayout);
+    });
+    return true;
+}
+
+QString TParametrosEtiquetaList::ComporEtiquetasZPL(
+    double idLayout, const std::function<void(const QString&, bool)>& entregar) {
     const QString n = platform::db::plainNumber(idLayout);
     auto erro = [](const QString& texto) { throw platform::db::DbError(texto); };
 
@@ -286,12 +352,24 @@ bool TParametrosEtiquetaList::ImprimirEtiquetaZPL(const QString& porta, double i
         }
     }
 
-    dados.open();
+    // The statement only reads, within the bounds of time and rows of one box's labels.
+    AbrirConsultaLayout(dados, idLayout);
+    if (dados.isEmpty()) {
+        // A box must not lose its label in silence.
+        erro(TextoEtiqueta("O Comando SQL do Layout Etiqueta (%1) não retornou nenhuma linha. "
+                           "Nenhuma etiqueta foi impressa. Por favor verifique.")
+                 .arg(n));
+    }
+    const int limite = LimitesLayout().caracteres;
     bool unicode = false;
     for (dados.first(); !dados.eof(); dados.next()) {
-        const QString texto = PreencherModeloZPL(modelo, dados, unicode);
-        EnviaTextoImpressora(texto, porta, unicode);
-        SetarDataUtilizacaoLayout(QStringLiteral("Data_Base"), idLayout);
+        QString texto;
+        try {
+            texto = PreencherModeloZPL(modelo, dados, unicode, limite);
+        } catch (const std::length_error&) {
+            erro(TextoEtiquetaGrandeDemais(idLayout, limite));
+        }
+        entregar(texto, unicode);
     }
-    return true;
+    return resolucao;
 }

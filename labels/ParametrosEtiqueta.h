@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -45,6 +46,11 @@ public:
     // sent to `porta` and stamped. Raises with the layout's message on any failure; labels
     // already sent stay printed. True otherwise (also when the statement gives no row).
     bool ImprimirEtiquetaZPL(const QString& porta, double idLayout);
+    // The composition alone: hands each label of the layout, filled from one row, with the
+    // Unicode flag to `entregar`, in row order, and returns the resolution code it chose ("1"
+    // 203, "2" 300, "3" 600 dpi). Raises as ImprimirEtiquetaZPL does.
+    QString ComporEtiquetasZPL(double idLayout,
+                               const std::function<void(const QString&, bool)>& entregar);
 
 private:
     std::vector<std::unique_ptr<TParametrosEtiqueta>> itens_;
@@ -61,10 +67,13 @@ void BindParametroEtiqueta(platform::db::Query& q, const QString& nome, TipoDado
                            const QVariant& valor);
 
 // Fills a copy of the ZPL template `modelo` with the current row of `linha`: each column's
-// "<<NAME>>" placeholder, once found spelled exactly so, is replaced wherever it appears
-// without regard to case by the column's text; "<<UNICODE NAME>>" by the column's hexadecimal
-// UTF-16 text decoded, which sets `unicode`.
-QString PreencherModeloZPL(const QString& modelo, const platform::db::Query& linha, bool& unicode);
+// "<<NAME>>" placeholder, once found spelled exactly so in the template, is replaced wherever
+// the template has it without regard to case by the column's text; "<<UNICODE NAME>>" by the
+// column's hexadecimal UTF-16 text decoded, which sets `unicode`. Only the template's text is
+// searched: placeholders inside the values put in stay as they are. A label that would pass
+// `limite` characters (0: no bound) raises std::length_error before it is built.
+QString PreencherModeloZPL(const QString& modelo, const platform::db::Query& linha, bool& unicode,
+                           qsizetype limite = 0);
 
 // A date-and-time job value as a variant: the empty date (a cleared record) is the zero date.
 QVariant VarianteData(const QDateTime& data);

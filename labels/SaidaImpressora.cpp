@@ -2,6 +2,7 @@
 
 #include "labels/GeraEtiquetaTesteira.h"
 #include "labels/TextosEtiqueta.h"
+#include "labels/UltimaEtiqueta.h"
 #include "platform/printing/CupsPrinting.h"
 #include "platform/system/Settings.h"
 
@@ -133,6 +134,7 @@ void EnviaTextoImpressora(const QString& texto, const QString& porta, bool /*uni
         qWarning().noquote() << "Label not sent to" << porta << "-" << motivo;
         throw ErroImpressora(textoConexao(porta));
     }
+    LembrarUltimaEtiqueta(texto);
 }
 
 int TGeraEtiquetaTesteira::ImprimeArquivoPorta(const QString& arquivo, const QString& porta) {

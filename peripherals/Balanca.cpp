@@ -59,15 +59,15 @@ double TBalanca::divisorCasasDecimais() const {
     return std::pow(10.0, FCasasDecimaisPeso);
 }
 
-double TBalanca::extrairPesoPosicional(const QString& s) const {
+std::optional<double> TBalanca::extrairPesoPosicional(const QString& s) const {
     const QString t = semQuebrasDeLinha(s);
     const auto f = campoNumerico(copiar(t, FPosicaoInicioPeso, FTamanhoPeso));
     if (!f) {
-        return FPesoAnterior;
+        return std::nullopt;
     }
     const auto numero = platform::system::textToFloat(*f);
     if (!numero) {
-        return FPesoAnterior;
+        return std::nullopt;
     }
     return *numero / divisorCasasDecimais();
 }
@@ -119,6 +119,7 @@ bool TBalanca::extrairPesoProtocolo2(const QString& s, double& peso) {
     }
     FPesoAnterior = FPeso;
     peso = *numero;
+    FPesoLido = true;
     return true;
 }
 
@@ -128,6 +129,7 @@ QString TBalanca::caracterEstabilizacao(const QString& s) const {
 
 void TBalanca::processarString(const QString& frame) {
     FStringProcessada = false;
+    FPesoLido = false;
     QString s = frame;
 
     if (FTamanhoBuffer > 0) {
@@ -148,6 +150,7 @@ void TBalanca::processarString(const QString& frame) {
             FPeso = 0;
             QuantidadeVezesPesoVerificado = 0;
             FStringProcessada = true;
+            FPesoLido = true;
             vSeqPesagemAnterior = indicador;
             return;
         }
@@ -200,11 +203,14 @@ void TBalanca::processarString(const QString& frame) {
             FPeso = FPesoAnterior;
             FPesoEstavelAnterior = FPesoEstavel;
             FStringProcessada = false;
+            FPesoLido = false;
         }
         return;
     }
 
-    FPeso = extrairPesoPosicional(s);
+    const std::optional<double> lido = extrairPesoPosicional(s);
+    FPeso = lido.value_or(FPesoAnterior);
+    FPesoLido = lido.has_value();
     if (FPeso == FPesoAnterior) {
         incrementar(QuantidadeVezesPesoVerificado);
     } else {

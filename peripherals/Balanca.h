@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace peripherals {
 
@@ -32,6 +33,11 @@ public:
     bool PesoEstavel() const { return FPesoEstavel; }
 
     bool StringProcessada() const { return FStringProcessada; }
+    // Whether Peso came from the last frame itself; false when the frame was refused or held
+    // back and Peso is a previous frame's weight (perhaps a previous box's).
+    bool PesoLido() const { return FPesoLido; }
+    // Forgets the TCP text received so far: a weighing reads only what arrives in its window.
+    void limparRecebido() { FStringSerial.clear(); }
     void setStringProcessada(bool v) { FStringProcessada = v; }
 
     std::int16_t PosicaoCaracterEstabilizacao() const { return FPosicaoCaracterEstabilizacao; }
@@ -72,7 +78,8 @@ public:
 
 private:
     void restaurar();
-    double extrairPesoPosicional(const QString& s) const;
+    // The weight of a positional frame; nothing when its field is refused.
+    std::optional<double> extrairPesoPosicional(const QString& s) const;
     double extrairIndicadorPesagem(const QString& s);
     // Fails (returns false) when the frame holds no text to read a weight from.
     bool extrairPesoProtocolo2(const QString& s, double& peso);
@@ -92,6 +99,7 @@ private:
     double FPeso = 0;
     bool FPesoEstavel = false;
     bool FStringProcessada = false;
+    bool FPesoLido = false;
     bool FPesoEstavelAnterior = false;
     bool FUtilizaProtocoloPrt1 = false;
     std::int16_t FProtocoloCapturaPeso = 0;

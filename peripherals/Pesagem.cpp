@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 namespace peripherals {
@@ -37,7 +38,18 @@ QString Pesagem::LeituraGenerica(const QString& frame) {
     try {
         Peso_Gravar = 0;
         if (parametros_.TempoEspera > 0) {
-            QThread::msleep(static_cast<unsigned long>(parametros_.TempoEspera));
+            const auto fim = std::chrono::steady_clock::now() +
+                             std::chrono::milliseconds(parametros_.TempoEspera);
+            if (pausa_) {
+                // The pause wakes on a stop request; a stopping station weighs nothing more.
+                while (std::chrono::steady_clock::now() < fim) {
+                    if (!pausa_(fim)) {
+                        return resultado;
+                    }
+                }
+            } else {
+                QThread::msleep(static_cast<unsigned long>(parametros_.TempoEspera));
+            }
         }
         balanca_.processarString(frame);
         Peso_Gravar = balanca_.Peso();
@@ -55,6 +67,7 @@ Pesagem::Resultado Pesagem::AguardarPeso(QString& identificador, int limiteMs,
                                          const FonteBalanca& fonte,
                                          const std::function<void()>& aoAbrir) {
     pesagemAtiva = true;
+    pausa_ = fonte.aguardar;
     if (aoAbrir) {
         aoAbrir();
     }
@@ -62,19 +75,27 @@ Pesagem::Resultado Pesagem::AguardarPeso(QString& identificador, int limiteMs,
     const Relogio::time_point fim =
         Relogio::now() + std::chrono::milliseconds(std::max(limiteMs, 0));
     const bool tcp = parametros_.balancaComunicacao == QLatin1String("I");
+    if (tcp) {
+        balanca_.limparRecebido();
+    }
+    // The frame last cut from the TCP text (kept and read again while no new one is complete)
+    // and the last weight that a frame of this window gave.
+    QString frameTcp;
     QString atual;
     bool abandonada = false;
     for (;;) {
+        QString frame;
         if (tcp) {
             balanca_.setUltimaLeituraBalanca(QDateTime::currentDateTime());
-            balanca_.geraStringLeitura(fonte.textoTcp ? fonte.textoTcp() : QString(), atual);
-            if (!atual.isEmpty()) {
-                atual = LeituraGenerica(atual);
-            }
+            balanca_.geraStringLeitura(fonte.textoTcp ? fonte.textoTcp() : QString(), frameTcp);
+            frame = frameTcp;
         } else {
-            atual = aparar(fonte.textoSerial ? fonte.textoSerial() : QString());
-            if (!atual.isEmpty()) {
-                atual = LeituraGenerica(atual);
+            frame = aparar(fonte.textoSerial ? fonte.textoSerial() : QString());
+        }
+        if (!frame.isEmpty()) {
+            const QString lido = LeituraGenerica(frame);
+            if (!lido.isEmpty() && balanca_.PesoLido()) {
+                atual = lido;
             }
         }
         const Relogio::time_point agora = Relogio::now();
@@ -93,14 +114,15 @@ Pesagem::Resultado Pesagem::AguardarPeso(QString& identificador, int limiteMs,
     }
     Resultado resultado = Resultado::Abandonada;
     if (!abandonada) {
-        if (!atual.isEmpty()) {
-            const double kg = TextoParaNumero(atual, 0);
+        const double kg = atual.isEmpty() ? 0 : TextoParaNumero(atual, 0);
+        if (std::isfinite(kg) && kg > 0) {
             identificador += platform::system::floatToText(kg * 1000) + QLatin1Char('g');
             resultado = Resultado::Pesado;
         } else {
             resultado = Resultado::SemPeso;
         }
     }
+    pausa_ = nullptr;
     pesagemAtiva = false;
     return resultado;
 }

@@ -35,20 +35,24 @@ public:
     double Peso_Gravar = 0;
 
     // The weight of one frame as decimal text in the number format in force, or empty text
-    // outside a window. Pauses TempoEspera ms before parsing. A failure is shown to the
-    // operator ("Erro na Rotina de Pesagem Genérica. Erro:") and gives empty text.
+    // outside a window. Pauses TempoEspera ms before parsing (inside a window the pause ends at
+    // once when the weighing is abandoned, and then gives empty text). A failure is shown to
+    // the operator ("Erro na Rotina de Pesagem Genérica. Erro:") and gives empty text.
     QString LeituraGenerica(const QString& frame);
 
     enum class Resultado {
         Pesado,      // `identificador` now ends with the weight in grams and "g"
-        SemPeso,     // no text from the scale during the whole window
+        SemPeso,     // no weight read during the whole window (silent scale, only frames it
+                     // refused, or no finite weight above 0)
         Abandonada,  // the station is stopping; nothing was weighed
     };
 
     // Opens the weighing window of `limiteMs` milliseconds (measured on a steady clock, so
     // midnight or a clock change does not matter), passes over the scale's latest text whenever
     // it changes and at least every kIntervaloPassagem while it does not, and afterwards appends
-    // the last weight in grams and "g" to `identificador`. `aoAbrir` runs once the window is
+    // the last weight in grams and "g" to `identificador`. Only weights read from frames of this
+    // window count: the parser's previous weight (a refused frame's) and TCP text received
+    // before the window never weigh a box. `aoAbrir` runs once the window is
     // open (the screen is told). The window always runs its full time, unless abandoned.
     Resultado AguardarPeso(QString& identificador, int limiteMs, const FonteBalanca& fonte,
                            const std::function<void()>& aoAbrir = {});
@@ -58,6 +62,8 @@ public:
     static constexpr std::chrono::milliseconds kIntervaloPassagem{20};
 
 private:
+    // Inside a window: the wait that a stop ends (LeituraGenerica's pause uses it).
+    std::function<bool(std::chrono::steady_clock::time_point)> pausa_;
     TBalanca& balanca_;
     const TParametrizacaoPeriferico& parametros_;
 };

@@ -69,7 +69,7 @@ void seedStation(const SqlExec& sql, const QString& station) {
                {"RESOLUCAO_IMPRESSORA_ZEBRA", txt("1")},
                {"TERMINAL_DIF", num(0)},
                {"PLC_COMUNICACAO", txt("OPC")},
-               {"PLC_TAG_SERVER", txt("Korva.SimuladorPLC.1")},
+               {"PLC_TAG_SERVER", txt("modbus://127.0.0.1:4840")},
                {"PLC_TAG_IDENTIFICADOR", txt("Esteira.Identificador")},
                {"PLC_TAG_READ_ITEM1", txt("Esteira.Dados")},
                {"PLC_TAG_WRITE_ITEM1", txt("Esteira.Pronto")}});

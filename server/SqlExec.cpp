@@ -25,6 +25,14 @@ struct StatementDeleter {
 using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
 
 [[noreturn]] void fail(sqlite3* db, const QString& sql) {
+    // Another writer that outlasted the busy time-out is reported as Oracle reports a lock
+    // wait, never in the engine's own words.
+    const int code = sqlite3_errcode(db) & 0xff;
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
+        throw DbError(QStringLiteral("ORA-00054: resource busy and acquire with NOWAIT specified "
+                                     "or timeout expired"),
+                      sql);
+    }
     throw DbError(QString::fromUtf8(sqlite3_errmsg(db)), sql);
 }
 

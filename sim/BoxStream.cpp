@@ -111,7 +111,9 @@ QString StreamBox::describe() const {
         kind == BoxKind::ControllerError
             ? controllerText.trimmed()
             : QStringLiteral("%1 %2 kg").arg(preLabelId).arg(grams / 1000.0, 0, 'f', 3);
-    return QStringLiteral("%1 %2 %3 -> %4").arg(sequence).arg(boxKindName(kind), what, outcome);
+    return QStringLiteral("%1 %2 %3, expected %4")
+        .arg(sequence)
+        .arg(boxKindName(kind), what, outcome);
 }
 
 platform::Result<std::unique_ptr<BoxStream>> BoxStream::open(const QString& dataFolder, int line,

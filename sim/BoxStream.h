@@ -53,7 +53,8 @@ struct StreamBox {
 
     // Whether an outcome (0: booked, else the error number) is the one expected.
     bool accepts(int errorNumber) const;
-    // "12 Good P100007 20.620 kg -> booked", for logs and failure messages.
+    // "12 good 100007 20.620 kg, expected booked", for logs and failure messages: the outcome
+    // named is the one expected, not the one the station gave.
     QString describe() const;
 };
 

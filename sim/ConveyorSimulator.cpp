@@ -1,5 +1,7 @@
 #include "sim/ConveyorSimulator.h"
 
+#include <QRegularExpression>
+
 namespace sim {
 
 platform::Result<std::unique_ptr<ConveyorSimulator>> ConveyorSimulator::connect(
@@ -136,8 +138,13 @@ void ConveyorSimulator::finishAnswer() {
     if (partial_.isEmpty()) {
         return;
     }
-    answers_.append(QString::fromLatin1(partial_));
-    tell(QStringLiteral("answer ") + answers_.back());
+    // The station's answers carry no terminator: one that follows another before the gap ends
+    // arrives joined to it, and begins where a "200: " or "400: " code follows a non-digit.
+    static const QRegularExpression inicio(QStringLiteral("(?<![0-9])(?=[24]00: )"));
+    for (const QString& answer : QString::fromLatin1(partial_).split(inicio, Qt::SkipEmptyParts)) {
+        answers_.append(answer);
+        tell(QStringLiteral("answer ") + answer);
+    }
     partial_.clear();
     changed_.notify_all();
 }

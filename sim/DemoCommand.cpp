@@ -40,10 +40,6 @@ struct DemoStream {
     std::optional<sim::StreamBox> waiting;
     bool unconfirmed = false;  // `waiting` was fed and awaits the line's confirmation
     bool exhausted = false;
-    // On a line with its own scale the station weighs a box during the line's whole weighing
-    // window and keeps the last weight: the next box comes only after the window closed.
-    qint64 pauseAfterTakenMs = 0;
-    qint64 takenAtMs = -1;
 };
 
 // The line's weighing window in milliseconds.
@@ -80,33 +76,29 @@ platform::Result<std::set<int>> lineList(const QString& text) {
     return lines;
 }
 
-void boxTaken(DemoStream& line, qint64 nowMs) {
+void boxTaken(DemoStream& line) {
     say(QStringLiteral("line %1 box %2").arg(line.stream->line()).arg(line.waiting->describe()));
     line.waiting.reset();
     line.unconfirmed = false;
-    line.takenAtMs = nowMs;
 }
 
 // Between two turns: a box that awaits confirmation is confirmed as soon as it was read.
-void watchLine(DemoStream& line, const sim::DemoLines& demo, qint64 nowMs) {
+void watchLine(DemoStream& line, const sim::DemoLines& demo) {
     if (line.unconfirmed && demo.seenTaken(line.stream->kind())) {
-        boxTaken(line, nowMs);
+        boxTaken(line);
     }
 }
 
 // Hands the line its next box when it can take one; a box the line refused waits for the
 // next turn, so that no box of the stream is skipped.
-void feedLine(DemoStream& line, sim::DemoLines& demo, qint64 nowMs) {
+void feedLine(DemoStream& line, sim::DemoLines& demo) {
     const sim::LineKind kind = line.stream->kind();
     if (line.unconfirmed) {
         if (!demo.taken(kind)) {
             line.unconfirmed = false;
             return;
         }
-        boxTaken(line, nowMs);
-    }
-    if (line.takenAtMs >= 0 && nowMs < line.takenAtMs + line.pauseAfterTakenMs) {
-        return;
+        boxTaken(line);
     }
     if (line.exhausted || !demo.ready(kind)) {
         return;
@@ -132,7 +124,7 @@ void feedLine(DemoStream& line, sim::DemoLines& demo, qint64 nowMs) {
         if (sim::DemoLines::confirmsLater(kind)) {
             line.unconfirmed = true;
         } else {
-            boxTaken(line, nowMs);
+            boxTaken(line);
         }
     }
 }
@@ -224,6 +216,7 @@ int runDemo(const QStringList& args) {
 
     std::vector<DemoStream> streams;
     std::set<sim::LineKind> kinds;
+    qint64 weighingPauseMs = 0;
     for (const int line : lines.value()) {
         sim::BoxStreamOptions options;
         options.seed = static_cast<quint64>(seedValue.value()) + static_cast<quint64>(line);
@@ -243,7 +236,9 @@ int runDemo(const QStringList& args) {
             if (!window) {
                 return fail(QStringLiteral("line %1: %2").arg(line).arg(window.error()));
             }
-            demoStream.pauseAfterTakenMs = window.value() + 1000;
+            // The station keeps the last weight of the line's whole weighing window: the next
+            // box comes only after the window closed.
+            weighingPauseMs = window.value() + 1000;
         }
         streams.push_back(std::move(demoStream));
     }
@@ -256,6 +251,7 @@ int runDemo(const QStringList& args) {
         return fail(started.error());
     }
     std::unique_ptr<sim::DemoLines> demo = std::move(started).value();
+    demo->setWeighingPauseMs(weighingPauseMs);
     for (const QString& where : demo->describe()) {
         say(where);
     }
@@ -283,13 +279,13 @@ int runDemo(const QStringList& args) {
     qint64 nextBeat = 0;
     while (!waitForStop(100)) {
         demo->tick();
-        byHand.feed(*demo);
+        byHand.feed(*demo, clock.elapsed());
         for (DemoStream& line : streams) {
-            watchLine(line, *demo, clock.elapsed());
+            watchLine(line, *demo);
         }
         if (beatMs > 0 && clock.elapsed() >= nextBeat) {
             for (DemoStream& line : streams) {
-                feedLine(line, *demo, clock.elapsed());
+                feedLine(line, *demo);
             }
             nextBeat = clock.elapsed() + beatMs;
         }

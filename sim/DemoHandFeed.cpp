@@ -86,25 +86,78 @@ QString DemoHandFeed::take(const QString& input) {
         }
         waiting_.push_back(box.value());
     }
-    if (answer.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    // The simulators' thread settles every box within its bound; this one only guards
+    // against a thread that stopped answering.
+    if (answer.wait_for(std::chrono::milliseconds(handOverMs_ + 5000)) !=
+        std::future_status::ready) {
         return QStringLiteral("the demo did not answer");
     }
     return answer.get();
 }
 
-void DemoHandFeed::feed(sim::DemoLines& demo) {
+QString DemoHandFeed::start(sim::DemoLines& demo, const std::shared_ptr<HandBox>& box,
+                            qint64 nowMs) {
+    if (onTheWay_.count(box->line) != 0) {
+        return QStringLiteral(
+                   "line %1 took nothing: the box given before is still on its way "
+                   "to the station")
+            .arg(box->line);
+    }
+    if (const QString why = demo.refusal(box->kind); !why.isEmpty()) {
+        return QStringLiteral("line %1 took nothing: %2").arg(box->line).arg(why);
+    }
+    // A controller's text equal to the one before is the same box again for the station,
+    // which takes it once; a serial box is told apart by its weighing.
+    if (box->kind != sim::LineKind::Serial && box->text == demo.lastText(box->kind)) {
+        return QStringLiteral(
+                   "line %1 took nothing: the same text as its previous box, which "
+                   "the station does not take as a new box (change the weight)")
+            .arg(box->line);
+    }
+    box->handedBefore = demo.handedOver(box->kind);
+    if (!demo.feed(box->kind, box->text, box->kilograms)) {
+        return QStringLiteral("line %1 took nothing: its simulator refused the text")
+            .arg(box->line);
+    }
+    box->deadlineMs = nowMs + handOverMs_;
+    onTheWay_[box->line] = box;
+    say(QStringLiteral("line %1 by hand: %2").arg(box->line).arg(box->text));
+    return QString();
+}
+
+void DemoHandFeed::feed(sim::DemoLines& demo, qint64 nowMs) {
+    for (auto it = onTheWay_.begin(); it != onTheWay_.end();) {
+        const std::shared_ptr<HandBox>& box = it->second;
+        if (demo.handedOver(box->kind) > box->handedBefore) {
+            say(QStringLiteral("line %1 by hand: taken").arg(box->line));
+            box->answer.set_value(QString());
+        } else if (nowMs >= box->deadlineMs) {
+            demo.withdraw(box->kind);
+            const QString what = box->kind == sim::LineKind::Conveyor
+                                     ? QStringLiteral("the station did not answer the box")
+                                     : QStringLiteral("no station took the box");
+            const QString why = QStringLiteral("line %1: %2 within %3 s")
+                                    .arg(box->line)
+                                    .arg(what)
+                                    .arg(handOverMs_ / 1000.0);
+            say(why);
+            box->answer.set_value(box->kind == sim::LineKind::Conveyor
+                                      ? why
+                                      : why + QStringLiteral("; it was taken back off the line"));
+        } else {
+            ++it;
+            continue;
+        }
+        it = onTheWay_.erase(it);
+    }
     std::deque<std::shared_ptr<HandBox>> boxes;
     {
         std::lock_guard guard(lock_);
         boxes.swap(waiting_);
     }
     for (const auto& box : boxes) {
-        if (demo.feed(box->kind, box->text, box->kilograms)) {
-            say(QStringLiteral("line %1 by hand: %2").arg(box->line).arg(box->text));
-            box->answer.set_value(QString());
-        } else {
-            box->answer.set_value(
-                QStringLiteral("line %1 took nothing: no station reads it").arg(box->line));
+        if (const QString refused = start(demo, box, nowMs); !refused.isEmpty()) {
+            box->answer.set_value(refused);
         }
     }
 }
@@ -116,6 +169,10 @@ void DemoHandFeed::close() {
         closed_ = true;
         boxes.swap(waiting_);
     }
+    for (const auto& entry : onTheWay_) {
+        boxes.push_back(entry.second);
+    }
+    onTheWay_.clear();
     for (const auto& box : boxes) {
         box->answer.set_value(QStringLiteral("the demo is stopping"));
     }

@@ -28,8 +28,9 @@ QCommandLineOption portOption(const QString& defaultPort, const QString& what) {
 int runPlc(const QStringList& args) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "A programmable controller of an \"Asuan\" line, reached through libopcclient.so.\n"
-        "Prints its server name (the station's tag server parameter) first. Each line of\n"
+        "A programmable controller of an \"Asuan\" line, serving its tags as Modbus registers\n"
+        "over Modbus TCP to libopcclient.so. Prints its server name (the station's tag server\n"
+        "parameter) first, then the tag map the library needs for it. Each line of\n"
         "standard input is a reading to put on the line, or \"box PRODUCT PRELABEL GRAMS\n"
         "[PIECES]\" for one in the station's reading format; --control-port takes the same\n"
         "lines over TCP. The handshake is printed as it happens."));
@@ -77,9 +78,9 @@ int runPlc(const QStringList& args) {
     std::shared_ptr<sim::PlcSimulator> plc = std::move(started).value();
     plc->setEventListener([](const sim::PlcEvent& e) { say(e.describe()); });
     say(plc->serverName());
-    say(QStringLiteral("tags: %1 %2 %3 .. %4")
-            .arg(options.identifierTag, options.writeTag, plc->dataTag(0),
-                 plc->dataTag(options.dataTags - 1)));
+    for (const QString& tag : plc->tagMap().split(u'\n', Qt::SkipEmptyParts)) {
+        say(QStringLiteral("tag map: ") + tag);
+    }
     const LineHandler queue = [plc](const QString& line) {
         const QString text = line.trimmed();
         if (text.isEmpty()) {
@@ -274,13 +275,23 @@ int runPrinter(const QStringList& args) {
     const QCommandLineOption idle(QStringLiteral("idle-ms"),
                                   QStringLiteral("Pause that ends a job on the pseudo-terminal."),
                                   QStringLiteral("ms"), QStringLiteral("300"));
-    parser.addOptions({port, folder, pty, noTcp, idle});
+    const QCommandLineOption png(QStringLiteral("png"),
+                                 QStringLiteral("Also draw each label as a PNG beside its file."));
+    const QCommandLineOption dpi(QStringLiteral("dpi"),
+                                 QStringLiteral("Resolution of the PNG pictures: 203, 300 or 600."),
+                                 QStringLiteral("dpi"), QStringLiteral("203"));
+    parser.addOptions({port, folder, pty, noTcp, idle, png, dpi});
     parser.process(args);
 
     const auto portNumber = number(parser, port, 0, 65535);
     const auto idleMs = number(parser, idle, 1, 600000);
     if (!portNumber || !idleMs) {
         return fail(!portNumber ? portNumber.error() : idleMs.error());
+    }
+    const QString dpiText = parser.value(dpi);
+    if (dpiText != QStringLiteral("203") && dpiText != QStringLiteral("300") &&
+        dpiText != QStringLiteral("600")) {
+        return fail(QStringLiteral("--dpi must be 203, 300 or 600"));
     }
     if (parser.value(folder).isEmpty()) {
         return fail(QStringLiteral("--folder must name a folder"));
@@ -290,16 +301,19 @@ int runPrinter(const QStringList& args) {
     options.tcp = !parser.isSet(noTcp);
     options.pseudoTerminal = parser.isSet(pty);
     options.idleMs = static_cast<int>(idleMs.value());
+    options.pictureDpi = parser.isSet(png) ? dpiText.toInt() : 0;
     blockStopSignals();
     auto printer = sim::PrinterSimulator::start(options, static_cast<quint16>(portNumber.value()));
     if (!printer) {
         return fail(printer.error());
     }
     printer.value()->setJobListener([](const sim::PrinterSimulator::Job& job) {
-        say(QStringLiteral("job %1: %2 bytes from %3 -> %4")
+        say(QStringLiteral("job %1: %2 bytes from %3 -> %4%5")
                 .arg(job.number)
                 .arg(job.data.size())
-                .arg(job.source, job.path.isEmpty() ? QStringLiteral("(not stored)") : job.path));
+                .arg(job.source, job.path.isEmpty() ? QStringLiteral("(not stored)") : job.path,
+                     job.pictures.isEmpty() ? QString()
+                                            : QStringLiteral(" ") + job.pictures.join(u' ')));
     });
     if (options.tcp) {
         say(QString::number(printer.value()->port()));

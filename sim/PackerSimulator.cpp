@@ -102,6 +102,13 @@ int PackerSimulator::clientCount() const {
     return clients_;
 }
 
+int PackerSimulator::withdraw() {
+    std::lock_guard guard(lock_);
+    const int dropped = static_cast<int>(outgoing_.size());
+    outgoing_.clear();
+    return dropped;
+}
+
 int PackerSimulator::pending() const {
     std::lock_guard guard(lock_);
     return static_cast<int>(outgoing_.size());

@@ -57,6 +57,8 @@ public:
     int clientCount() const;
     // Texts (and drops) queued and not yet done.
     int pending() const;
+    // Drops what is queued and not yet sent (a box no station took); returns how many.
+    int withdraw();
 
     bool waitForClients(int count, int timeoutMs);
     bool waitForSent(int count, int timeoutMs);

@@ -1,23 +1,22 @@
 #include "sim/PlcSimulator.h"
 
+#include <algorithm>
 #include <chrono>
+#include <thread>
 
 namespace sim {
 
-using plc::Value;
-
 namespace {
 
-std::string toStd(const QString& text) {
-    return text.toLatin1().toStdString();
-}
+// A Modbus TCP frame: a 7-byte header whose bytes 4 and 5 give the length of the rest from the
+// unit id on, then the function code and its data.
+constexpr std::size_t kHeader = 7;
+constexpr std::size_t kMaxFrame = 260;
+constexpr int kWriteRegister = 0x06;
+constexpr int kWriteRegisters = 0x10;
 
-QString fromStd(const std::string& text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string errorLine(const std::string& text) {
-    return plc::encodeLine({"ERR", text}) + "\n";
+int word(const std::string& frame, std::size_t at) {
+    return (static_cast<unsigned char>(frame[at]) << 8) | static_cast<unsigned char>(frame[at + 1]);
 }
 
 }  // namespace
@@ -44,7 +43,16 @@ platform::Result<std::unique_ptr<PlcSimulator>> PlcSimulator::start(PlcOptions o
         options.readTag.isEmpty() || options.identifierTag == options.writeTag) {
         return R::failure(QStringLiteral("the tag names must be given and differ"));
     }
+    if (options.identifierRegister < 0 || options.writeRegister < 0 ||
+        options.identifierRegister == options.writeRegister || options.dataRegister < 0 ||
+        std::max(options.identifierRegister, options.writeRegister) > 1000 ||
+        options.dataRegister > 1000) {
+        return R::failure(QStringLiteral("the registers of the tags must differ, from 0 to 1000"));
+    }
     std::unique_ptr<PlcSimulator> plc(new PlcSimulator(std::move(options)));
+    if (plc->context_ == nullptr || plc->registers_ == nullptr) {
+        return R::failure(QStringLiteral("the Modbus registers could not be made"));
+    }
     auto listening = plc->listenLoopback(port);
     if (!listening) {
         return R::failure(listening.error());
@@ -54,26 +62,43 @@ platform::Result<std::unique_ptr<PlcSimulator>> PlcSimulator::start(PlcOptions o
 }
 
 PlcSimulator::PlcSimulator(PlcOptions options) : options_(std::move(options)) {
-    names_.push_back(toStd(options_.identifierTag));
-    names_.push_back(toStd(options_.writeTag));
-    tags_[names_[0]] = Value::ofText("0");
-    tags_[names_[1]] = Value::ofText("0");
-    for (int i = 0; i < options_.dataTags; ++i) {
-        names_.push_back(toStd(dataTag(i)));
-        tags_[names_.back()] = Value::empty();
-    }
+    // The context only formats answers on the socket of each request.
+    context_ = modbus_new_tcp("127.0.0.1", 502);
+    const int holdings = std::max(options_.identifierRegister, options_.writeRegister) + 1;
+    registers_ = modbus_mapping_new(0, 0, holdings, options_.dataRegister + options_.dataTags);
 }
 
 PlcSimulator::~PlcSimulator() {
     stopThread();
+    if (registers_ != nullptr) {
+        modbus_mapping_free(registers_);
+    }
+    if (context_ != nullptr) {
+        modbus_free(context_);
+    }
 }
 
 QString PlcSimulator::serverName() const {
-    return QStringLiteral("127.0.0.1:%1").arg(port());
+    return QStringLiteral("modbus://127.0.0.1:%1").arg(port());
+}
+
+QString PlcSimulator::tagMap() const {
+    return QStringLiteral("%1 holding %2\n%3 holding %4\n%5[0..%6] input %7\n")
+        .arg(options_.identifierTag)
+        .arg(options_.identifierRegister)
+        .arg(options_.writeTag)
+        .arg(options_.writeRegister)
+        .arg(options_.readTag)
+        .arg(options_.dataTags - 1)
+        .arg(options_.dataRegister);
 }
 
 QString PlcSimulator::dataTag(int index) const {
     return QStringLiteral("%1[%2]").arg(options_.readTag).arg(index);
+}
+
+quint16& PlcSimulator::holding(int address) {
+    return registers_->tab_registers[address];
 }
 
 platform::Result<bool> PlcSimulator::feed(const QString& reading) {
@@ -106,18 +131,18 @@ void PlcSimulator::presentNext(std::vector<PlcEvent>& raised) {
     if (presented_ || queue_.empty()) {
         return;
     }
-    if (options_.waitForReady && tags_[names_[1]].asText() != "1") {
+    if (options_.waitForReady && holding(options_.writeRegister) != 1) {
         return;
     }
     const QString reading = queue_.front();
     queue_.pop_front();
     const QByteArray bytes = reading.toLatin1();
+    // The data first, then the identifier: a reader that sees 1 sees the whole box.
     for (int i = 0; i < options_.dataTags; ++i) {
-        tags_[names_[static_cast<std::size_t>(i) + 2]] =
-            i < bytes.size() ? Value::ofInteger(static_cast<unsigned char>(bytes[i]))
-                             : Value::empty();
+        registers_->tab_input_registers[options_.dataRegister + i] =
+            i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0;
     }
-    tags_[names_[0]] = Value::ofText("1");
+    holding(options_.identifierRegister) = 1;
     presented_ = reading;
     raised.push_back({PlcEvent::Kind::Presented, options_.identifierTag, reading});
 }
@@ -142,33 +167,71 @@ int PlcSimulator::pending() const {
     return static_cast<int>(queue_.size());
 }
 
+bool PlcSimulator::withdraw() {
+    std::lock_guard guard(lock_);
+    const bool any = presented_.has_value() || !queue_.empty();
+    queue_.clear();
+    if (presented_) {
+        presented_.reset();
+        holding(options_.identifierRegister) = 0;
+        for (int i = 0; i < options_.dataTags; ++i) {
+            registers_->tab_input_registers[options_.dataRegister + i] = 0;
+        }
+    }
+    changed_.notify_all();
+    return any;
+}
+
 std::optional<QString> PlcSimulator::presented() const {
     std::lock_guard guard(lock_);
     return presented_;
 }
 
-std::optional<QString> PlcSimulator::value(const QString& tag) const {
-    std::lock_guard guard(lock_);
-    const auto it = tags_.find(toStd(tag));
-    if (it == tags_.end()) {
-        return std::nullopt;
+std::optional<std::pair<bool, int>> PlcSimulator::registerOf(const QString& tag) const {
+    if (tag == options_.identifierTag) {
+        return std::pair{true, options_.identifierRegister};
     }
-    return fromStd(it->second.asText());
+    if (tag == options_.writeTag) {
+        return std::pair{true, options_.writeRegister};
+    }
+    for (int i = 0; i < options_.dataTags; ++i) {
+        if (tag == dataTag(i)) {
+            return std::pair{false, options_.dataRegister + i};
+        }
+    }
+    return std::nullopt;
 }
 
-bool PlcSimulator::set(const QString& tag, const Value& value) {
+std::optional<QString> PlcSimulator::value(const QString& tag) const {
+    const auto where = registerOf(tag);
+    if (!where) {
+        return std::nullopt;
+    }
     std::lock_guard guard(lock_);
-    const auto it = tags_.find(toStd(tag));
-    if (it == tags_.end()) {
+    const quint16 v = where->first ? registers_->tab_registers[where->second]
+                                   : registers_->tab_input_registers[where->second];
+    return QString::number(v);
+}
+
+bool PlcSimulator::set(const QString& tag, quint16 value) {
+    const auto where = registerOf(tag);
+    if (!where) {
         return false;
     }
-    it->second = value;
-    // A write tag set to "1" here lets a waiting box onto the line as the station's would.
+    std::lock_guard guard(lock_);
+    (where->first ? registers_->tab_registers : registers_->tab_input_registers)[where->second] =
+        value;
+    // A write tag set to 1 here lets a waiting box onto the line as the station's would.
     std::vector<PlcEvent> raised;
     presentNext(raised);
     record(raised);
     changed_.notify_all();
     return true;
+}
+
+void PlcSimulator::setAnswerDelay(int ms) {
+    answerDelayMs_.store(ms);
+    wake();
 }
 
 QList<PlcEvent> PlcSimulator::events() const {
@@ -184,6 +247,11 @@ QStringList PlcSimulator::taken() const {
 int PlcSimulator::connectionCount() const {
     std::lock_guard guard(lock_);
     return connections_;
+}
+
+int PlcSimulator::requestCount() const {
+    std::lock_guard guard(lock_);
+    return requests_;
 }
 
 bool PlcSimulator::waitUntil(const std::function<bool(const QList<PlcEvent>&)>& condition,
@@ -242,86 +310,69 @@ void PlcSimulator::onClosed(int fd) {
 void PlcSimulator::onData(int fd, const std::string& bytes) {
     std::string& buffer = buffers_[fd];
     buffer += bytes;
-    std::string answers;
-    for (auto end = buffer.find('\n'); end != std::string::npos; end = buffer.find('\n')) {
-        const std::string line = buffer.substr(0, end);
-        buffer.erase(0, end + 1);
-        const auto request = plc::decodeLine(line);
-        if (!request) {
-            answers += errorLine("malformed request");
-            continue;
+    while (buffer.size() >= kHeader) {
+        const std::size_t length = 6 + static_cast<std::size_t>(word(buffer, 4));
+        if (length < kHeader + 1 || length > kMaxFrame) {
+            // Not Modbus TCP: the connection is dropped as a PLC would.
+            closeConnection(fd);
+            return;
         }
-        std::vector<PlcEvent> raised;
-        std::lock_guard guard(lock_);
-        answers += answer(*request, raised);
-        record(raised);
-    }
-    if (buffer.size() > plc::kMaxLine) {
-        // A client that sends no line ends is not speaking the protocol.
-        closeConnection(fd);
-        return;
-    }
-    if (!answers.empty() && !sendAll(fd, answers)) {
-        closeConnection(fd);
+        if (buffer.size() < length) {
+            return;
+        }
+        const std::string frame = buffer.substr(0, length);
+        buffer.erase(0, length);
+        if (!answer(fd, frame)) {
+            closeConnection(fd);
+            return;
+        }
     }
 }
 
-std::string PlcSimulator::answer(const std::vector<std::string>& request,
-                                 std::vector<PlcEvent>& raised) {
-    const std::string& verb = request[0];
-    const auto ok = [](std::vector<std::string> fields = {}) {
-        fields.insert(fields.begin(), "OK");
-        return plc::encodeLine(fields) + "\n";
-    };
-    if (verb == "COUNT" && request.size() == 1) {
-        return ok({std::to_string(names_.size())});
+bool PlcSimulator::answer(int fd, const std::string& frame) {
+    const int delay = answerDelayMs_.load();
+    if (delay < 0) {
+        return true;  // a hung PLC takes the request and says nothing
     }
-    if (verb == "NAME" && request.size() == 2) {
-        const auto index = plc::parseInteger(request[1]);
-        if (!index || *index < 0 || *index >= static_cast<std::int64_t>(names_.size())) {
-            return errorLine("no tag at index " + request[1]);
+    if (delay > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    }
+    std::vector<PlcEvent> raised;
+    std::lock_guard guard(lock_);
+    ++requests_;
+    modbus_set_socket(context_, fd);
+    const int sent = modbus_reply(context_, reinterpret_cast<const uint8_t*>(frame.data()),
+                                  static_cast<int>(frame.size()), registers_);
+    // The registers a write reached, as the station's handshake writes them.
+    const int function = static_cast<unsigned char>(frame[kHeader]);
+    int first = -1;
+    int count = 0;
+    if (function == kWriteRegister && frame.size() >= kHeader + 5) {
+        first = word(frame, kHeader + 1);
+        count = 1;
+    } else if (function == kWriteRegisters && frame.size() >= kHeader + 5) {
+        first = word(frame, kHeader + 1);
+        count = word(frame, kHeader + 3);
+    }
+    // A write past the registers was refused with an exception answer and changed nothing.
+    if (sent <= 0 || first < 0 || first + count > registers_->nb_registers) {
+        count = 0;
+    }
+    for (int address = first; address < first + count; ++address) {
+        const QString written = QString::number(holding(address));
+        if (address == options_.identifierRegister) {
+            raised.push_back({PlcEvent::Kind::Written, options_.identifierTag, written});
+            if (presented_ && holding(address) != 1) {
+                raised.push_back({PlcEvent::Kind::Taken, options_.identifierTag, *presented_});
+                presented_.reset();
+            }
+        } else if (address == options_.writeRegister) {
+            raised.push_back({PlcEvent::Kind::Written, options_.writeTag, written});
         }
-        return ok({names_[static_cast<std::size_t>(*index)]});
-    }
-    if (request.size() < 2) {
-        return errorLine("malformed request");
-    }
-    const auto tag = tags_.find(request[1]);
-    if (tag == tags_.end()) {
-        return errorLine("unknown tag " + request[1]);
-    }
-    if (verb == "ITEM" && request.size() == 2) {
-        return ok();
-    }
-    if (verb == "READ" && request.size() == 2) {
-        return ok(plc::valueFields(tag->second));
-    }
-    if (verb != "WRITE" || request.size() != 4) {
-        return errorLine("malformed request");
-    }
-    auto value = plc::valueFromFields(request[2], request[3]);
-    if (!value) {
-        return errorLine("bad value");
-    }
-    const bool dataTag = tag->first != names_[0] && tag->first != names_[1];
-    if (dataTag && value->kind == Value::Kind::Text) {
-        // Data tags hold integers; a text is converted as the controller would, or refused.
-        const auto number = plc::parseInteger(value->text);
-        if (!number) {
-            return errorLine("tag " + tag->first + " takes an integer");
-        }
-        value = Value::ofInteger(*number);
-    } else if (!dataTag && value->kind == Value::Kind::Integer) {
-        value = Value::ofText(value->asText());
-    }
-    tag->second = *value;
-    raised.push_back({PlcEvent::Kind::Written, fromStd(tag->first), fromStd(value->asText())});
-    if (tag->first == names_[0] && presented_ && value->asText() != "1") {
-        raised.push_back({PlcEvent::Kind::Taken, options_.identifierTag, *presented_});
-        presented_.reset();
     }
     presentNext(raised);
-    return ok();
+    record(raised);
+    return sent > 0;
 }
 
 }  // namespace sim

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -12,9 +13,10 @@
 #include <mutex>
 #include <optional>
 
+#include <modbus.h>
+
 #include "platform/Result.h"
 #include "sim/SocketService.h"
-#include "sim/opc/PlcProtocol.h"
 
 namespace sim {
 
@@ -31,6 +33,11 @@ struct PlcOptions {
     // A box is shown only while the write tag holds "1" (the station is ready). Off, a box is
     // shown as soon as the previous one was taken.
     bool waitForReady = true;
+    // Where the tags sit: the identifier and write tags in holding registers, the data tags in
+    // consecutive input registers from `dataRegister` (see tagMap()).
+    int identifierRegister = 0;
+    int writeRegister = 1;
+    int dataRegister = 0;
 };
 
 // One step of the handshake, as the PLC saw it.
@@ -49,10 +56,10 @@ struct PlcEvent {
 };
 
 // A programmable controller of an "Asuan" line, reached through libopcclient.so: it serves the
-// identifier tag, the write tag and the data tags over the line protocol of
-// sim/opc/PlcProtocol.h on 127.0.0.1, and puts the boxes it is given on the line one at a time.
-// The station takes a box by writing "0" to the identifier tag. Runs on a thread of its own;
-// every call is safe from any thread, and the waits block until the event or the time-out.
+// identifier tag, the write tag and the data tags as Modbus registers over Modbus TCP on
+// 127.0.0.1 (libmodbus answers the requests), and puts the boxes it is given on the line one at
+// a time. The station takes a box by writing 0 to the identifier tag. Runs on a thread of its
+// own; every call is safe from any thread, and the waits block until the event or the time-out.
 class PlcSimulator : public SocketService {
 public:
     // Listens on `port` (0 picks a free one; see port()).
@@ -60,8 +67,10 @@ public:
                                                                  quint16 port = 0);
     ~PlcSimulator() override;
 
-    // The server name the station's tag server parameter takes: "127.0.0.1:<port>".
+    // The server name the station's tag server parameter takes: "modbus://127.0.0.1:<port>".
     QString serverName() const;
+    // The library's tag map for these tags, as a plant would write it.
+    QString tagMap() const;
     const PlcOptions& options() const { return options_; }
     // The data tag of an index: "Esteira.Dados[3]".
     QString dataTag(int index) const;
@@ -71,18 +80,26 @@ public:
     platform::Result<bool> feed(const QString& reading);
     // Readings queued and not yet shown.
     int pending() const;
+    // Takes every queued reading and the one shown back off the line, as if never fed (the
+    // identifier tag back to "0", the data tags empty); true when there was any.
+    bool withdraw();
     // The reading on the line now (shown and not yet taken).
     std::optional<QString> presented() const;
     // The current value of a tag as text ("" when empty); nothing for an unknown tag.
     std::optional<QString> value(const QString& tag) const;
     // Sets a tag as the PLC's own program would (no Written event; the identifier tag set to
-    // "0" does not count as the box taken); false for an unknown tag.
-    bool set(const QString& tag, const plc::Value& value);
+    // 0 does not count as the box taken); false for an unknown tag.
+    bool set(const QString& tag, quint16 value);
+    // Delays every answer by `ms`; a negative delay leaves requests unanswered, as a PLC that
+    // hangs does.
+    void setAnswerDelay(int ms);
 
     QList<PlcEvent> events() const;
     // The readings the station took, in order.
     QStringList taken() const;
     int connectionCount() const;
+    // The Modbus requests answered so far.
+    int requestCount() const;
 
     // Each waits until the condition holds or `timeoutMs` passed; true when it holds.
     bool waitForEvents(int count, int timeoutMs);
@@ -103,23 +120,30 @@ protected:
 
 private:
     explicit PlcSimulator(PlcOptions options);
-    std::string answer(const std::vector<std::string>& request, std::vector<PlcEvent>& raised);
+    // Answers one request (a whole Modbus TCP frame) on `fd`; false when the answer could not
+    // be sent.
+    bool answer(int fd, const std::string& frame);
+    // The register of a tag: its address and whether it is a holding register.
+    std::optional<std::pair<bool, int>> registerOf(const QString& tag) const;
     // Caller holds lock_.
+    quint16& holding(int address);
     void presentNext(std::vector<PlcEvent>& raised);
     void record(const std::vector<PlcEvent>& raised);
 
     const PlcOptions options_;
-    std::vector<std::string> names_;      // the tags in browse order
-    std::map<int, std::string> buffers_;  // service thread only: partial request lines
+    std::map<int, std::string> buffers_;  // service thread only: partial request frames
+    std::atomic<int> answerDelayMs_{0};
 
     mutable std::mutex lock_;
     std::condition_variable changed_;
-    std::map<std::string, plc::Value> tags_;
+    modbus_t* context_ = nullptr;            // only formats answers; guarded by lock_
+    modbus_mapping_t* registers_ = nullptr;  // guarded by lock_
     std::deque<QString> queue_;
     std::optional<QString> presented_;
     QList<PlcEvent> events_;
     QStringList taken_;
     int connections_ = 0;
+    int requests_ = 0;
     std::function<void(const PlcEvent&)> listener_;
 };
 

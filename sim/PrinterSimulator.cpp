@@ -1,5 +1,8 @@
 #include "sim/PrinterSimulator.h"
 
+#include "platform/zpl/ZplFiles.h"
+
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -181,6 +184,15 @@ void PrinterSimulator::finishJob(QByteArray data, const QString& source) {
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly) &&
             file.write(job.data) == job.data.size() && file.flush()) {
             job.path = path;
+        }
+        if (options_.pictureDpi > 0 && !job.path.isEmpty()) {
+            QString png = job.path;
+            png.replace(png.size() - 4, 4, QStringLiteral(".png"));
+            const auto saved = platform::zpl::savePictures(job.data, options_.pictureDpi, png);
+            job.pictures = saved.paths;
+            if (!saved.error.isEmpty()) {
+                qWarning().noquote() << "Label picture not written:" << saved.error;
+            }
         }
     }
     std::lock_guard guard(lock_);

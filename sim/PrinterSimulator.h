@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <condition_variable>
@@ -28,6 +29,10 @@ struct PrinterOptions {
     // Whether jobs() keeps every job with its bytes. A long run turns it off so that the
     // simulator's memory stays flat: the jobs are then only counted (and stored in the folder).
     bool keepJobs = true;
+    // When above 0, each stored job is also drawn at this resolution (dots per inch) and
+    // written beside its file as job-NNNN.png (and job-NNNN.txt listing what was not drawn).
+    // Drawing needs a QGuiApplication.
+    int pictureDpi = 0;
 };
 
 // A label printer: takes the bytes of each job over raw TCP (as a network printer's port 9100)
@@ -39,8 +44,9 @@ public:
     struct Job {
         int number = 0;
         QByteArray data;
-        QString path;    // the stored file; empty without a folder
-        QString source;  // "tcp" or "pty"
+        QString path;          // the stored file; empty without a folder
+        QString source;        // "tcp" or "pty"
+        QStringList pictures;  // the PNG files drawn from it
     };
 
     static platform::Result<std::unique_ptr<PrinterSimulator>> start(PrinterOptions options,

@@ -3,7 +3,7 @@
 //   devsim scale      a serial scale on a pseudo-terminal; prints the device path
 //   devsim reader     a serial barcode reader on a pseudo-terminal; prints the device path
 //   devsim tcp-scale  a scale served over TCP on the loopback interface; prints the port
-//   devsim plc        the PLC of an "Asuan" line behind libopcclient.so; prints its server name
+//   devsim plc        the PLC of an "Asuan" line over Modbus TCP; prints its server name
 //   devsim packer     the packing controller of an "Aplipack" line (TCP server); prints the port
 //   devsim conveyor   the conveyor controller of a "Torfresma" line (TCP client of the station)
 //   devsim printer    a label printer storing each job in a folder; prints the port
@@ -12,6 +12,7 @@
 // Run "devsim <command> --help" for the options of each.
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTextStream>
 
 #include <cstdio>
@@ -283,7 +284,7 @@ const char* const kUsage =
     "  scale      a serial scale on a pseudo-terminal (prints the device path)\n"
     "  reader     a serial barcode reader on a pseudo-terminal (prints the device path)\n"
     "  tcp-scale  a scale served over TCP on 127.0.0.1 (prints the port)\n"
-    "  plc        the PLC of an \"Asuan\" line behind libopcclient.so (prints host:port)\n"
+    "  plc        the PLC of an \"Asuan\" line over Modbus TCP (prints modbus://host:port)\n"
     "  packer     the packing controller of an \"Aplipack\" line, a TCP server (prints the "
     "port)\n"
     "  conveyor   the conveyor controller of a \"Torfresma\" line, a TCP client of the "
@@ -294,7 +295,10 @@ const char* const kUsage =
     "(Ctrl+C).";
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // The printer draws its labels with fonts, which need a Qt Gui application; devsim shows
+    // no window, so Qt's offscreen platform serves it without a display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("devsim"));
     QStringList args = QCoreApplication::arguments();
     const QString command = args.value(1);

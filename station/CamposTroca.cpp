@@ -62,3 +62,56 @@ void CamposTroca::despertar() {
     }
     mudou_.notify_all();
 }
+
+bool CamposTroca::enfileirar(Fila fila, TextoRecebido texto) {
+    bool aceito = true;
+    {
+        std::lock_guard lock(mutex_);
+        EstadoFila& f = filas_[fila];
+        if (f.textos.size() >= static_cast<std::size_t>(kLimiteFila)) {
+            ++f.perdidos;
+            f.ultimoPerdido = texto.texto;
+            aceito = false;
+        } else {
+            f.textos.push_back(std::move(texto));
+        }
+    }
+    mudou_.notify_all();
+    return aceito;
+}
+
+std::optional<CamposTroca::Retirada> CamposTroca::retirar(Fila fila,
+                                                          const std::function<bool()>& parar) {
+    std::unique_lock lock(mutex_);
+    EstadoFila& f = filas_[fila];
+    for (;;) {
+        if (!f.textos.empty() || f.perdidos > 0) {
+            Retirada r;
+            // A loss is reported at the next take, ahead of the texts still queued.
+            if (f.perdidos > 0) {
+                r.perdidos = f.perdidos;
+                r.ultimoPerdido = f.ultimoPerdido;
+                f.perdidos = 0;
+                f.ultimoPerdido.clear();
+            } else {
+                r.texto = std::move(f.textos.front());
+                f.textos.pop_front();
+            }
+            return r;
+        }
+        if (parar && parar()) {
+            return std::nullopt;
+        }
+        mudou_.wait(lock);
+    }
+}
+
+void CamposTroca::esvaziar(Fila fila) {
+    std::lock_guard lock(mutex_);
+    filas_[fila] = EstadoFila();
+}
+
+qsizetype CamposTroca::tamanho(Fila fila) const {
+    std::lock_guard lock(mutex_);
+    return static_cast<qsizetype>(filas_[fila].textos.size());
+}

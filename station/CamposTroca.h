@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 
 #include <array>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -44,6 +46,36 @@ public:
                                     const std::function<bool()>& parar,
                                     std::optional<std::chrono::milliseconds> limite = {});
 
+    // The complete texts of the reader and of the controllers, each taken once and in the order
+    // they arrived; a burst no longer overwrites a text the reading thread has not taken yet.
+    enum Fila {
+        FilaLeitor,                 // the barcode reader's packets, trimmed
+        FilaClienteAutomatizacao,   // the packing controller's texts, trimmed
+        FilaServidorAutomatizacao,  // the conveyor controllers' texts, as received
+    };
+    static constexpr int kQuantidadeFilas = 3;
+    // The texts a queue holds at most: far more than a line delivers while one box is booked.
+    static constexpr int kLimiteFila = 64;
+    struct TextoRecebido {
+        QString texto;
+        // The connection the text came from (answers go back on it); used on the screen thread.
+        QPointer<QObject> origem;
+    };
+    // What a wait on a queue gives: the next text, or the texts lost because the queue was full
+    // (counted once, with the last one lost), or both.
+    struct Retirada {
+        std::optional<TextoRecebido> texto;
+        int perdidos = 0;
+        QString ultimoPerdido;
+    };
+    // Appends a text; when the queue is full the text is counted as lost and false is returned.
+    bool enfileirar(Fila fila, TextoRecebido texto);
+    // Blocks until the queue holds a text or a loss to report, or until `parar` returns true
+    // (then nothing). `parar` runs under the fields' lock.
+    std::optional<Retirada> retirar(Fila fila, const std::function<bool()>& parar);
+    void esvaziar(Fila fila);
+    qsizetype tamanho(Fila fila) const;
+
     // Wakes every waiting thread so that it looks at its stop condition again. Whoever asks the
     // reading thread to stop calls this after setting the request.
     void despertar();
@@ -52,4 +84,10 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable mudou_;
     Valores valores_;
+    struct EstadoFila {
+        std::deque<TextoRecebido> textos;
+        int perdidos = 0;
+        QString ultimoPerdido;
+    };
+    std::array<EstadoFila, kQuantidadeFilas> filas_;
 };

@@ -213,6 +213,14 @@ QString MainTable() {
         " order by id_producao_automatica desc");
 }
 
+QString MainTableDesde() {
+    // The same text, so that the rows it adds are those a reload of the whole day would show.
+    QString sql = MainTable();
+    sql.replace(QStringLiteral("pa.data_criacao >= :data_criacao and"),
+                QStringLiteral("pa.data_criacao >= :desde and"));
+    return sql;
+}
+
 QString Q_ParametrosPLC() {
     return QStringLiteral(
         "select /*PRG# 4902*/ plc_comunicacao, plc_tag_server, plc_tag_identificador,\n"

@@ -20,6 +20,8 @@ QString Q_Processo();
 // The day's automatic production rows of a line (0 for every line), newest first; parameters
 // :data_criacao (date) and :id_linha_producao.
 QString MainTable();
+// The rows of MainTable created from :desde (a date within the day) to the day's end.
+QString MainTableDesde();
 // The controller tag names of the station, parameters :codigo_empresa and :estacao.
 QString Q_ParametrosPLC();
 // The fixed reference table of the error codes (30 rows: CODIGO, DESCRICAO, LABEL1, LABEL2).

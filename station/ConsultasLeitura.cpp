@@ -376,7 +376,9 @@ QString Q_ValidarEtiqueta() {
     // order (deboning weighings of the order on deboning lines, and classified carcasses of
     // the item on slaughter lines that its destination accepts), converted by the item's
     // traceability factor, less the pieces already produced of the product, of the other
-    // products of its group (each by its own factor) and of its composition families.
+    // products of its group (each by its own factor) and of its composition families. The
+    // products of one composition family are cut from the same pieces, so a family counts the
+    // largest sum among its other products once, and the product's families add up.
     return QStringLiteral(
         "select /*PRG# 8214*/ round(\n"
         "         (nvl((select sum(pd.quantidade_pecas)\n"
@@ -441,16 +443,18 @@ QString Q_ValidarEtiqueta() {
         "g1.id_grupo_produto_desossa\n"
         "                          where g1.sequencial_produto = pr.sequencial_produto)), 0)\n"
         "            * nvl(it.fator_rastreabilidade_desossa,1)\n"
-        "          + nvl((select max((select sum(le.quantidade)\n"
-        "                               from korva_pcp.lote_entrada le\n"
-        "                              where le.id_tabela_pcp = it.id_tabela_pcp\n"
-        "                                and le.sequencial_produto = fp2.sequencial_produto\n"
-        "                                and nvl(le.estorno,0) = 0))\n"
+        "          + nvl((select sum((select max(nvl((select sum(le.quantidade)\n"
+        "                                             from korva_pcp.lote_entrada le\n"
+        "                                            where le.id_tabela_pcp = it.id_tabela_pcp\n"
+        "                                              and le.sequencial_produto =\n"
+        "                                                  fp2.sequencial_produto\n"
+        "                                              and nvl(le.estorno,0) = 0), 0))\n"
+        "                               from korva_pcp.familia_composicao_produto fp2\n"
+        "                              where fp2.id_familia_composicao =\n"
+        "                                    fp.id_familia_composicao\n"
+        "                                and fp2.sequencial_produto <> pr.sequencial_produto))\n"
         "                   from korva_pcp.familia_composicao_produto fp\n"
-        "                   join korva_pcp.familia_composicao_produto fp2\n"
-        "                     on fp2.id_familia_composicao = fp.id_familia_composicao\n"
-        "                  where fp.sequencial_produto = pr.sequencial_produto\n"
-        "                    and fp2.sequencial_produto <> pr.sequencial_produto),\n"
+        "                  where fp.sequencial_produto = pr.sequencial_produto),\n"
         "                0)), 2) QUANTIDADE_PC_RESTANTE\n"
         "  from korva_pcp.item_tabela_pcp it\n"
         "  join korva_pcp.tabela_pcp t on t.id_tabela_pcp = it.id_tabela_pcp\n"

@@ -4,6 +4,7 @@
 #include "labels/GeraEtiquetaTesteira.h"
 #include "platform/db/Query.h"
 #include "platform/system/NumberFormat.h"
+#include "station/OrdemProducao.h"
 
 #include <exception>
 
@@ -69,23 +70,10 @@ TEtiqueta MontaEtiquetaCaixa(const TDadosCaixa& caixa, const QString& numeroCaix
     }
     etq.dataImpressa = comoData(caixa.p_data);
 
-    // Reprocessing and a line of origin "T" take the order's shelf life from the print date.
     const bool especial =
         caixa.Operacao == QStringLiteral("RE") || caixa.Origem == QStringLiteral("T");
-    const double diasValidade = produto.field(QStringLiteral("dias_validade")).asFloat();
-    const Value dataValidade = produto.field(QStringLiteral("data_validade"));
-    if (especial) {
-        etq.dataValidade = comoData(caixa.p_data + diasValidade);
-    } else if (!dataValidade.isNull()) {
-        etq.dataValidade = dataValidade.asDateTime();
-    } else if (diasValidade > 0) {
-        etq.dataValidade = comoData(caixa.p_data + diasValidade);
-    } else {
-        const Value dias =
-            BuscaValor(QStringLiteral("KORVA_VEN.PRODUTO"), QStringLiteral("DIAS_VALIDADE"),
-                       QStringLiteral("CODIGO_PRODUTO"), QVariant(etq.codigoProduto));
-        etq.dataValidade = comoData(caixa.p_data + dias.asFloat());
-    }
+    const Value dataValidade = DataValidade(caixa, produto, etq.codigoProduto);
+    etq.dataValidade = dataValidade.isNull() ? comoData(caixa.p_data) : dataValidade.asDateTime();
 
     const Value dataAbate = produto.field(QStringLiteral("data_abate"));
     if (!especial && !dataAbate.isNull() && !caixa.v_imprime_data_abate_reprocesso) {
@@ -119,7 +107,11 @@ platform::Result<bool> GeraEtiquetaCaixa(const TDadosCaixa& caixa, const QString
             return platform::Result<bool>::failure(
                 QStringLiteral("The box label has no product or line to be filled from."));
         }
-        auto gerador = CriarEtq(MontaEtiquetaCaixa(caixa, numeroCaixa, origem));
+        TOrigemEtiquetaCaixa completa = origem;
+        if (origem.buscarLayout) {
+            completa.idLayoutImpressao = origem.buscarLayout();
+        }
+        auto gerador = CriarEtq(MontaEtiquetaCaixa(caixa, numeroCaixa, completa));
         if (!gerador) {
             return platform::Result<bool>::failure(gerador.error());
         }

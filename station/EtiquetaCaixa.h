@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace platform::db {
 class Query;
 }
@@ -21,6 +23,10 @@ struct TOrigemEtiquetaCaixa {
     const platform::db::Query* Q_LinhaProducao = nullptr;
     QString portaImpressora;
     double idLayoutImpressao = 0;
+    // When set, looks the layout up (LayoutEtiqueta) in place of idLayoutImpressao. It runs
+    // inside the hand-off, so a failing lookup is a label failure of the box like any other,
+    // and it does not run for a box without a product code.
+    std::function<double()> buscarLayout;
 };
 
 // Fills the job record of the box's label (numbered `numeroCaixa`): the line, factory code,
@@ -30,9 +36,10 @@ struct TOrigemEtiquetaCaixa {
 TEtiqueta MontaEtiquetaCaixa(const TDadosCaixa& caixa, const QString& numeroCaixa,
                              const TOrigemEtiquetaCaixa& origem);
 
-// GeraEtiquetaCaixa: when the box has a product code, fills its label job, starts a label
-// generator and waits until it has finished. An empty product code does nothing. Any failure
-// (filling, a generator that could not be created) comes back as an error text; the reading
+// GeraEtiquetaCaixa: when the box has a product code, looks up its layout, fills its label job,
+// starts a label generator and waits until it has finished. An empty product code does nothing.
+// Any failure (the layout lookup, filling, a generator that could not be created) comes back as
+// an error text; the reading
 // thread then sets vERRO to ERROR_9992 and writes its failure row (line, reading, error text,
 // pre-label, lot entry, production date) with a newly drawn id, as its failure registration
 // does. Never raises.

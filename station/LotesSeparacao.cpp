@@ -1,6 +1,7 @@
 #include "station/LotesSeparacao.h"
 
 #include "database/RotinasBanco.h"
+#include "platform/system/NumberFormat.h"
 #include "station/OrdemProducao.h"
 
 #include <QLocale>
@@ -21,9 +22,20 @@ double campo(const Query& q, const char* nome) {
     return q.field(QString::fromLatin1(nome)).asFloat();
 }
 
-// "#,##0.00" under a decimal comma: thousands with '.', two decimals after ','.
+// "#,##0.00" with the decimal separator in force in this process (the one the grid's weights
+// show), grouping thousands with the other of '.' and ','.
 QString formataPeso(double valor) {
-    return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(valor, 'f', 2);
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::DefaultNumberOptions);
+    const QString texto = c.toString(valor, 'f', 2);  // "1,234.50"
+    const QChar decimal = platform::system::decimalSeparator();
+    const QChar grupo = decimal == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');
+    QString resultado;
+    resultado.reserve(texto.size());
+    for (const QChar ch : texto) {
+        resultado += ch == QLatin1Char('.') ? decimal : ch == QLatin1Char(',') ? grupo : ch;
+    }
+    return resultado;
 }
 
 void abreLote(Query& lote, double dia, double produto, double id) {
@@ -163,7 +175,8 @@ void AplicaLoteSeparacao(TDadosCaixa& caixa, TConsultasLeitura& q) {
         insere.setString(QStringLiteral("situacao"), QStringLiteral("A"));
         insere.setFloat(QStringLiteral("id_lote_separacao"), idLote);
         insere.setFloat(QStringLiteral("codigo_empresa"), caixa.codigoEmpresaPreEtiqueta);
-        insere.setDate(QStringLiteral("data_lote"), caixa.data_producao.asDate());
+        // The lot's day without the time of day: lots are found again by the day.
+        insere.setDate(QStringLiteral("data_lote"), {dia});
         insere.setFloat(QStringLiteral("sequencial_produto"), produto);
         insere.setFloat(QStringLiteral("sequencia_lote"), sequencia + 1);
         insere.setFloat(QStringLiteral("peso_limite_lote"),
@@ -228,12 +241,16 @@ void AplicaLoteSeparacao(TDadosCaixa& caixa, TConsultasLeitura& q) {
         } else if (campo(destino, "COLETA_ALEATORIA_CAIXA_LOTE") != 1) {
             caixa.vERRO = kErro0018;
         } else {
+            // No spread samples asked for (0 or null) takes no box: a step of 0 would take
+            // every one.
             const auto n = static_cast<qint64>(campo(destino, "QTDE_CAIXA_COLETA_LOTE"));
-            const auto produzido = static_cast<qint64>(std::trunc(produzidoLote));
-            const auto passo = n != 0 ? static_cast<qint64>(std::trunc(limiteLote / n)) : 0;
-            const double k = amostrasAteAqui - primeira + 1;
-            const double limiar = k > 1 ? k * passo : passo;
-            amostra = produzido >= limiar;
+            if (n > 0) {
+                const auto produzido = static_cast<qint64>(std::trunc(produzidoLote));
+                const auto passo = static_cast<qint64>(std::trunc(limiteLote / n));
+                const double k = amostrasAteAqui - primeira + 1;
+                const double limiar = k > 1 ? k * passo : passo;
+                amostra = produzido >= limiar;
+            }
         }
         if (amostra) {
             altera.setString(QStringLiteral("amostra"), QStringLiteral("S"));

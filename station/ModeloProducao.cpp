@@ -5,33 +5,51 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cmath>
 
 using platform::db::Value;
 
 namespace {
 
+enum class Tipo { Data, Numero, Texto };
+
 struct DefinicaoColuna {
     const char* titulo;
     const char* campo;
     bool peso;    // shown in the weight format
     bool numero;  // aligned to the right
+    Tipo tipo;
+    int posicao;      // the slot of the row that keeps the cell (numeric or text)
+    bool recorrente;  // a text that recurs from row to row, kept once
 };
 
 // Captions and fields of the grid, in screen order.
 const DefinicaoColuna kColunas[ModeloProducao::QuantidadeColunas] = {
-    {QT_TRANSLATE_NOOP("TF_ProducaoAutomatizada", "Registro"), "data_criacao", false, false},
-    {QT_TRANSLATE_NOOP("TF_ProducaoAutomatizada", "Serial"), "id_pre_etiqueta", false, false},
-    {QT_TRANSLATE_NOOP("TF_ProducaoAutomatizada", "Produto"), "codigo_produto", false, false},
-    {QT_TRANSLATE_NOOP("TF_ProducaoAutomatizada", "Descrição"), "descproduto", false, false},
-    {QT_TRANSLATE_NOOP("TF_ProducaoAutomatizada", "Peso Bruto"), "peso", true, true},
-    {QT_TRANSLATE_NOOP("TF_ProducaoAutomatizada", "Tara"), "tara", true, true},
-    {QT_TRANSLATE_NOOP("TF_ProducaoAutomatizada", "Peso Liquido"), "peso_liquido", true, true},
-    {QT_TRANSLATE_NOOP("TF_ProducaoAutomatizada", "Qtd"), "qtd_pecas", false, true},
-    {QT_TRANSLATE_NOOP("TF_ProducaoAutomatizada", "OP"), "op", false, true},
-    {QT_TRANSLATE_NOOP("TF_ProducaoAutomatizada", "Número"), "numero_caixa", false, false},
-    {QT_TRANSLATE_NOOP("TF_ProducaoAutomatizada", "Mensagem"), "mensagem", false, false},
+    {QT_TRANSLATE_NOOP("TF_ProducaoAutomatizada", "Registro"), "data_criacao", false, false,
+     Tipo::Data, 0, false},
+    {QT_TRANSLATE_NOOP("TF_ProducaoAutomatizada", "Serial"), "id_pre_etiqueta", false, false,
+     Tipo::Texto, 0, false},
+    {QT_TRANSLATE_NOOP("TF_ProducaoAutomatizada", "Produto"), "codigo_produto", false, false,
+     Tipo::Texto, 1, true},
+    {QT_TRANSLATE_NOOP("TF_ProducaoAutomatizada", "Descrição"), "descproduto", false, false,
+     Tipo::Texto, 2, true},
+    {QT_TRANSLATE_NOOP("TF_ProducaoAutomatizada", "Peso Bruto"), "peso", true, true, Tipo::Numero,
+     1, false},
+    {QT_TRANSLATE_NOOP("TF_ProducaoAutomatizada", "Tara"), "tara", true, true, Tipo::Numero, 2,
+     false},
+    {QT_TRANSLATE_NOOP("TF_ProducaoAutomatizada", "Peso Liquido"), "peso_liquido", true, true,
+     Tipo::Numero, 3, false},
+    {QT_TRANSLATE_NOOP("TF_ProducaoAutomatizada", "Qtd"), "qtd_pecas", false, true, Tipo::Numero, 4,
+     false},
+    {QT_TRANSLATE_NOOP("TF_ProducaoAutomatizada", "OP"), "op", false, true, Tipo::Numero, 5, false},
+    {QT_TRANSLATE_NOOP("TF_ProducaoAutomatizada", "Número"), "numero_caixa", false, false,
+     Tipo::Texto, 3, false},
+    {QT_TRANSLATE_NOOP("TF_ProducaoAutomatizada", "Mensagem"), "mensagem", false, false,
+     Tipo::Texto, 4, true},
 };
+
+const char* const kCampoId = "id_producao_automatica";
 
 QString agrupar(const QString& inteiros, QChar separador) {
     QString resultado;
@@ -72,41 +90,159 @@ QString ModeloProducao::campo(int coluna) {
     return QString::fromLatin1(kColunas[coluna].campo);
 }
 
-void ModeloProducao::carregar(platform::db::Query& consulta) {
-    std::vector<int> indices;
-    for (int c = 0; c < QuantidadeColunas; ++c) {
-        indices.push_back(consulta.fieldIndex(campo(c)));
+struct ModeloProducao::Leitura {
+    int id = -1;
+    std::array<int, QuantidadeColunas> colunas{};
+
+    explicit Leitura(const platform::db::Query& consulta)
+        : id(consulta.fieldIndex(QString::fromLatin1(kCampoId))) {
+        for (int c = 0; c < QuantidadeColunas; ++c) {
+            colunas[static_cast<size_t>(c)] = consulta.fieldIndex(campo(c));
+        }
     }
-    std::vector<std::vector<Value>> linhas;
+};
+
+QString ModeloProducao::compartilhado(const QString& texto) {
+    auto it = textosComuns_.constFind(texto);
+    if (it != textosComuns_.constEnd()) {
+        return it.value();
+    }
+    textosComuns_.insert(texto, texto);
+    return texto;
+}
+
+ModeloProducao::Linha ModeloProducao::lerLinha(const platform::db::Query& consulta,
+                                               const Leitura& leitura) {
+    Linha linha;
+    linha.id = leitura.id >= 0 ? consulta.field(leitura.id).asInteger() : 0;
+    for (int c = 0; c < QuantidadeColunas; ++c) {
+        const DefinicaoColuna& definicao = kColunas[c];
+        const int indice = leitura.colunas[static_cast<size_t>(c)];
+        const Value v = indice >= 0 ? consulta.field(indice) : Value();
+        if (v.isNull()) {
+            linha.nulos |= static_cast<std::uint16_t>(1u << c);
+            continue;
+        }
+        const auto slot = static_cast<size_t>(definicao.posicao);
+        switch (definicao.tipo) {
+            case Tipo::Data:
+                linha.numeros[slot] = v.asDate().days;
+                break;
+            case Tipo::Numero:
+                linha.numeros[slot] = v.asFloat();
+                break;
+            case Tipo::Texto:
+                linha.textos[slot] =
+                    definicao.recorrente ? compartilhado(v.asString()) : v.asString();
+                break;
+        }
+    }
+    return linha;
+}
+
+void ModeloProducao::carregar(platform::db::Query& consulta) {
+    textosComuns_.clear();
+    const Leitura leitura(consulta);
+    std::vector<Linha> linhas;
     const int posicao = consulta.recNo();
     linhas.reserve(static_cast<size_t>(consulta.recordCount()));
     for (consulta.first(); !consulta.eof(); consulta.next()) {
-        std::vector<Value> linha;
-        linha.reserve(indices.size());
-        for (int indice : indices) {
-            linha.push_back(indice >= 0 ? consulta.field(indice) : Value());
-        }
-        linhas.push_back(std::move(linha));
+        linhas.push_back(lerLinha(consulta, leitura));
     }
     if (posicao > 0) {
         consulta.moveTo(posicao);
     }
+    // The statement gives the newest first; the rows are kept oldest first.
+    std::reverse(linhas.begin(), linhas.end());
+    std::sort(linhas.begin(), linhas.end(),
+              [](const Linha& a, const Linha& b) { return a.id < b.id; });
     beginResetModel();
     linhas_ = std::move(linhas);
+    linhas_.shrink_to_fit();
     endResetModel();
+}
+
+int ModeloProducao::mesclar(platform::db::Query& consulta) {
+    const Leitura leitura(consulta);
+    std::vector<Linha> lidas;
+    for (consulta.first(); !consulta.eof(); consulta.next()) {
+        lidas.push_back(lerLinha(consulta, leitura));
+    }
+    std::sort(lidas.begin(), lidas.end(),
+              [](const Linha& a, const Linha& b) { return a.id < b.id; });
+    int adicionadas = 0;
+    for (Linha& lida : lidas) {
+        const size_t pos = posicaoDoId(lida.id);
+        if (pos < linhas_.size() && linhas_[pos].id == lida.id) {
+            if (!(linhas_[pos] == lida)) {
+                linhas_[pos] = std::move(lida);
+                const int exibida = static_cast<int>(linhas_.size() - 1 - pos);
+                emit dataChanged(index(exibida, 0), index(exibida, QuantidadeColunas - 1));
+            }
+            continue;
+        }
+        // Shown newest first: the rows with a greater id stand above the new one.
+        const int exibida = static_cast<int>(linhas_.size() - pos);
+        beginInsertRows(QModelIndex(), exibida, exibida);
+        linhas_.insert(linhas_.begin() + static_cast<std::ptrdiff_t>(pos), std::move(lida));
+        endInsertRows();
+        ++adicionadas;
+    }
+    return adicionadas;
 }
 
 void ModeloProducao::limpar() {
     beginResetModel();
     linhas_.clear();
+    linhas_.shrink_to_fit();
+    textosComuns_.clear();
     endResetModel();
+}
+
+std::size_t ModeloProducao::posicaoDoId(std::int64_t id) const {
+    const auto it = std::lower_bound(linhas_.begin(), linhas_.end(), id,
+                                     [](const Linha& l, std::int64_t v) { return l.id < v; });
+    return static_cast<size_t>(it - linhas_.begin());
+}
+
+const ModeloProducao::Linha& ModeloProducao::linhaExibida(int linha) const {
+    return linhas_[linhas_.size() - 1 - static_cast<size_t>(linha)];
+}
+
+std::int64_t ModeloProducao::idLinha(int linha) const {
+    if (linha < 0 || linha >= rowCount()) {
+        return -1;
+    }
+    return linhaExibida(linha).id;
+}
+
+int ModeloProducao::linhaDoId(std::int64_t id) const {
+    const size_t pos = posicaoDoId(id);
+    if (pos >= linhas_.size() || linhas_[pos].id != id) {
+        return -1;
+    }
+    return static_cast<int>(linhas_.size() - 1 - pos);
 }
 
 Value ModeloProducao::valor(int linha, int coluna) const {
     if (linha < 0 || linha >= rowCount() || coluna < 0 || coluna >= QuantidadeColunas) {
         return Value();
     }
-    return linhas_[static_cast<size_t>(linha)][static_cast<size_t>(coluna)];
+    const Linha& l = linhaExibida(linha);
+    if (l.nulos & (1u << coluna)) {
+        return Value();
+    }
+    const DefinicaoColuna& definicao = kColunas[coluna];
+    const auto slot = static_cast<size_t>(definicao.posicao);
+    switch (definicao.tipo) {
+        case Tipo::Data:
+            return Value::fromDate(platform::db::DayCount{l.numeros[slot]});
+        case Tipo::Numero:
+            return Value::fromFloat(l.numeros[slot]);
+        case Tipo::Texto:
+            return Value::fromString(l.textos[slot]);
+    }
+    return Value();
 }
 
 QString ModeloProducao::texto(int linha, int coluna) const {

@@ -206,6 +206,24 @@ void LeDestino(TDadosCaixa& caixa, TConsultasLeitura& q, const TContextoValidaca
 
 }  // namespace
 
+Value DataValidade(const TDadosCaixa& caixa, const Query& produto, const QString& codigo) {
+    const double dias = produto.field(QStringLiteral("dias_validade")).asFloat();
+    const bool especial =
+        caixa.Operacao == QStringLiteral("RE") || caixa.Origem == QStringLiteral("T");
+    if (!especial && !produto.isNull(QStringLiteral("data_validade"))) {
+        return produto.field(QStringLiteral("data_validade"));
+    }
+    if (dias > 0) {
+        return Value::fromDate({caixa.p_data + dias});
+    }
+    // An item without shelf days of its own (0 or none) takes the product's: an expiry on the
+    // production day itself would send good meat back as expired.
+    const Value diasProduto =
+        BuscaValor(QStringLiteral("KORVA_VEN.PRODUTO"), QStringLiteral("DIAS_VALIDADE"),
+                   QStringLiteral("CODIGO_PRODUTO"), QVariant(codigo));
+    return diasProduto.isNull() ? Value() : Value::fromDate({caixa.p_data + diasProduto.asFloat()});
+}
+
 double AgoraServidor() {
     return platform::db::toDayCount(DataHoraServidor()).days;
 }
@@ -357,23 +375,7 @@ void CarregaDadosProduto(TDadosCaixa& caixa, TConsultasLeitura& q, const TContex
         caixa.peca_minima = d.field(QStringLiteral("qtd_minima_pecas")).asFloat();
         caixa.peca_maxima = d.field(QStringLiteral("qtd_maxima_pecas")).asFloat();
         DefineDatasProducao(caixa, q);
-        const double dias = d.field(QStringLiteral("dias_validade")).asFloat();
-        if (caixa.Operacao != QStringLiteral("RE") && caixa.Origem != QStringLiteral("T")) {
-            if (!d.isNull(QStringLiteral("data_validade"))) {
-                caixa.data_Validade = d.field(QStringLiteral("data_validade"));
-            } else if (dias > 0) {
-                caixa.data_Validade = Value::fromDate({caixa.p_data + dias});
-            } else {
-                const Value produto =
-                    BuscaValor(QStringLiteral("KORVA_VEN.PRODUTO"), QStringLiteral("DIAS_VALIDADE"),
-                               QStringLiteral("CODIGO_PRODUTO"), QVariant(codigo));
-                caixa.data_Validade = produto.isNull()
-                                          ? Value()
-                                          : Value::fromDate({caixa.p_data + produto.asFloat()});
-            }
-        } else {
-            caixa.data_Validade = Value::fromDate({caixa.p_data + dias});
-        }
+        caixa.data_Validade = DataValidade(caixa, d, codigo);
         caixa.sexo = d.field(QStringLiteral("sexo")).asString();
     }
     CalculaTara(caixa, q);

@@ -23,6 +23,13 @@ void VerificaQuantidadeProduzida(TDadosCaixa& caixa, TConsultasLeitura& q);
 // The label layout of the box: the item's, else the material's when active; 0 for none.
 double LayoutEtiqueta(TDadosCaixa& caixa, TConsultasLeitura& q);
 
+// The expiry date of a box from its product row (Q_DetalhesProduto) and `caixa.p_data`: the
+// item's expiry date, else the production day plus the item's shelf days, else plus the
+// product's. Reprocessing ("RE") and origin "T" never take the item's stored date. Null when
+// no shelf life is known. The booking and the box label use this one rule.
+platform::db::Value DataValidade(const TDadosCaixa& caixa, const platform::db::Query& produto,
+                                 const QString& codigo);
+
 // The server's date and time as a day count.
 double AgoraServidor();
 // Opens the thread's copy of the company's production parameters unless it is open, and

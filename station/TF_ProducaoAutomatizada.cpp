@@ -4,22 +4,29 @@
 #include "station/TF_ProducaoAutomatizada.h"
 
 #include "database/RotinasBanco.h"
+#include "dialogs/TF_Erro.h"
 #include "dialogs/TF_Preview.h"
 #include "dialogs/report/Report.h"
 #include "platform/system/Boundary.h"
+#include "platform/system/Settings.h"
 #include "station/EditorData.h"
 #include "station/Globais.h"
 #include "station/ModeloProducao.h"
 #include "station/RelatorioErros.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QFrame>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 using platform::db::toDayCount;
@@ -35,6 +42,20 @@ constexpr int kIntervaloReinicio = 1500000;
 
 const QString kAsuan = QStringLiteral("Asuan");
 
+// How far back, in days, the grid looks for rows that became visible after its last reading:
+// the setting "grid/late_row_seconds" (default two minutes, far above the time a booking holds
+// its transaction open, lock waits included). Read once.
+double margemLinhasTardias() {
+    static const double margem = [] {
+        bool ok = false;
+        const int segundos =
+            platform::system::settingValue(QStringLiteral("grid/late_row_seconds"), QString())
+                .toInt(&ok);
+        return (ok && segundos > 0 ? segundos : 120) / 86400.0;
+    }();
+    return margem;
+}
+
 }  // namespace
 
 TF_ProducaoAutomatizada::~TF_ProducaoAutomatizada() {
@@ -47,6 +68,10 @@ TF_ProducaoAutomatizada::~TF_ProducaoAutomatizada() {
             campos.despertar();
             thread->wait();
         }
+    }
+    // The connections go after the screen's members; what they still send finds no screen.
+    for (const auto& [origem, corte] : cortes_) {
+        disconnect(origem, nullptr, this, nullptr);
     }
 }
 
@@ -157,11 +182,24 @@ void TF_ProducaoAutomatizada::btnInicioClick() {
     if (fechando_) {
         return;
     }
+    // Creation serves the event loop (it waits for sockets); a second start meanwhile would
+    // make a second reading thread that nothing could stop any more.
+    if (criandoThread_) {
+        return;
+    }
     if (emExecucao_) {
         AlteraEstadoProcesso(0);
         return;
     }
-    auto criada = criarThreadLeitura(*this);
+    struct Criando {
+        bool& flag;
+        explicit Criando(bool& f) : flag(f) { flag = true; }
+        ~Criando() { flag = false; }
+    };
+    auto criada = [this] {
+        const Criando criando(criandoThread_);
+        return criarThreadLeitura(*this);
+    }();
     if (!criada.ok()) {
         // An empty text is a start abandoned after the operator was told why.
         if (criada.error().isEmpty()) {
@@ -302,8 +340,48 @@ void TF_ProducaoAutomatizada::btnatualizarClick() {
     } else {
         MainTable.setNull(QStringLiteral("id_linha_producao"));
     }
+    // The server time is read before the rows, so that a row committed meanwhile is in the
+    // next reading's window.
+    const double agora = toDayCount(DataHoraServidor()).days;
     MainTable.open();
     modeloGrade->carregar(MainTable);
+    // The model keeps its own compact copy; the statement's buffer of the whole day goes.
+    MainTable.close();
+    gradeLida_ = data.isValid() && linhaSelecionada();
+    diaGrade_ = gradeLida_ ? toDayCount(data.startOfDay()).days : 0;
+    linhaGrade_ = gradeLida_ ? idLinhaSelecionada() : 0;
+    ultimaLeituraGrade_ = agora;
+}
+
+void TF_ProducaoAutomatizada::atualizarGrade() {
+    const double agora = toDayCount(DataHoraServidor()).days;
+    if (!gradeLida_ || std::floor(agora) != std::floor(ultimaLeituraGrade_)) {
+        btnatualizarClick();
+        return;
+    }
+    // A row becomes visible when its booking commits, which may be after rows with later ids
+    // and creation times (another station, a booking that waited for the write lock): the
+    // window reaches back beyond the last reading by the longest a booking may take.
+    const double desde = std::max(diaGrade_, ultimaLeituraGrade_ - margemLinhasTardias());
+    Q_GradeNovas.close();
+    Q_GradeNovas.setDate(QStringLiteral("data_criacao"), platform::db::DayCount{diaGrade_});
+    Q_GradeNovas.setDate(QStringLiteral("desde"), platform::db::DayCount{desde});
+    Q_GradeNovas.setFloat(QStringLiteral("id_linha_producao"), linhaGrade_);
+    Q_GradeNovas.open();
+
+    // The operator who scrolled down to older rows keeps them in view as rows come in above.
+    QTableView* grade = cxGrid1DBTableView1;
+    const bool noTopo = grade->verticalScrollBar()->value() == 0;
+    const std::int64_t primeiraVisivel = modeloGrade->idLinha(grade->rowAt(0));
+    const int adicionadas = modeloGrade->mesclar(Q_GradeNovas);
+    Q_GradeNovas.close();
+    ultimaLeituraGrade_ = agora;
+    if (adicionadas > 0 && !noTopo && primeiraVisivel >= 0) {
+        const int linha = modeloGrade->linhaDoId(primeiraVisivel);
+        if (linha >= 0) {
+            grade->scrollTo(modeloGrade->index(linha, 0), QAbstractItemView::PositionAtTop);
+        }
+    }
 }
 
 void TF_ProducaoAutomatizada::edtprogressoChange() {
@@ -384,6 +462,13 @@ void TF_ProducaoAutomatizada::closeEvent(QCloseEvent* event) {
     // waits would outlive the screen. The screen is freed once the close is accepted.
     fechando_ = true;
     platform::system::atBoundary([&] { FormClose(); });
+    // An error dialog still up belongs to this station: it goes with it, so that the nested
+    // loop it runs ends and the host can end too.
+    for (QWidget* janela : QApplication::topLevelWidgets()) {
+        if (auto* erro = qobject_cast<TF_Erro*>(janela); erro != nullptr && erro->isVisible()) {
+            erro->reject();
+        }
+    }
     event->accept();
 }
 

@@ -2,12 +2,14 @@
 
 #include "platform/db/Query.h"
 #include "station/CamposTroca.h"
+#include "station/ThreadLeituraTextos.h"
 
 #include <QAbstractSocket>
 #include <QPointer>
 #include <QWidget>
 
 #include <atomic>
+#include <map>
 #include <memory>
 
 class QComboBox;
@@ -60,6 +62,7 @@ public:
     QLineEdit* edtprogresso = nullptr;
     QToolButton* btnatualizar = nullptr;
     QToolButton* btnTabelaErros = nullptr;
+    QToolButton* btnEtiqueta = nullptr;  // the last label printed (F8)
     QTableView* cxGrid1DBTableView1 = nullptr;
     QFrame* pnLegenda = nullptr;
     QLabel* lblLegendas = nullptr;
@@ -78,6 +81,8 @@ public:
     platform::db::Query Q_ParametrosProducao;
     platform::db::Query Q_Processo;
     platform::db::Query MainTable;
+    // The rows of the grid's day created since a moment (MainTable's rows from :desde on).
+    platform::db::Query Q_GradeNovas;
     platform::db::Query Q_ParametrosPLC;
     platform::db::Query Q_ListError;
 
@@ -139,11 +144,22 @@ public:
     void DBLookupComboBox1Exit();
     void DBLookupComboBox1PropertiesEditValueChanged();
     void btnatualizarClick();
+    // Brings the grid up to date after a box: adds the rows that are new since it was last
+    // read (and takes the rows read again that changed), keeping the rows, the current row and
+    // the scroll position the operator had. A whole reload happens when nothing is loaded yet
+    // or the server's date turned since the last reading.
+    void atualizarGrade();
     void edtprogressoChange();
     void TimerThreadTimer();
     // The end of a reading thread (its QThread::finished), on the screen thread.
     void ExecutarDepoisThread(ThreadLeituraBase* thread);
     void btnTabelaErrosClick();
+    // The label view: the last label this station printed, and (double click on a row) the
+    // row's box label composed again from its layout without printing.
+    void btnEtiquetaClick();
+    void cxGrid1DBTableView1DblClick(int linha);
+    // The station printer's resolution in dots per inch (203 without parameters).
+    int dpiImpressora() const;
     // Fills the report's header picture with the company's logo; a failure leaves it empty.
     void ppRListErrorBeforePrint(dialogs::report::ReportDefinition& relatorio);
 
@@ -188,6 +204,22 @@ private:
     void exibirRelatorioErros();
     // Waits, serving the event loop, until every reading thread of this screen has ended.
     void aguardarThreads();
+    // Cuts what a controller connection delivered into whole texts; each is stored in the
+    // exchange field and queued for the reading thread.
+    void receberTextos(QObject* origem, const QString& pedaco, CamposTroca::Campo campo,
+                       CamposTroca::Fila fila, bool aparar);
+    void entregarTextos(QObject* origem, const QStringList& textos, CamposTroca::Campo campo,
+                        CamposTroca::Fila fila, bool aparar);
+    // Hands over the rests that no piece followed for a while (texts without line end).
+    void expirarTextos();
+
+    // What the grid shows: the day (its start as a day count) and line of the last whole
+    // reload, and the server time of the last reading, whole or not; no reading yet when
+    // `gradeLida_` is false.
+    bool gradeLida_ = false;
+    double diaGrade_ = 0;
+    double linhaGrade_ = 0;
+    double ultimaLeituraGrade_ = 0;
 
     bool emExecucao_ = false;
     bool mostrada_ = false;
@@ -195,4 +227,15 @@ private:
     bool captionAsuan_ = false;
     QString statusFonte_;
     DelegateProducao* delegate_ = nullptr;
+    struct CorteConexao {
+        TextosLeitura::CortadorTextos cortador;
+        CamposTroca::Campo campo;
+        CamposTroca::Fila fila;
+        bool aparar;
+    };
+    std::map<QObject*, CorteConexao> cortes_;
+    QTimer* silencio_ = nullptr;
+    // Set while a start creates its reading thread: a second start meanwhile (F10 again while
+    // creation serves the event loop) is ignored, so exactly one reading thread exists.
+    bool criandoThread_ = false;
 };

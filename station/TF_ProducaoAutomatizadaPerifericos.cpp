@@ -6,8 +6,12 @@
 #include "platform/system/Boundary.h"
 #include "station/TF_ProducaoAutomatizada.h"
 
+#include <QDateTime>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <limits>
 
 using platform::system::atBoundary;
 
@@ -64,10 +68,72 @@ void TF_ProducaoAutomatizada::montarComponentes() {
     ssServerAutomatizacao = new QTcpServer(this);
     ssServerAutomatizacao->setObjectName(QStringLiteral("ssServerAutomatizacao"));
     ligarServidorAutomatizacao(ssServerAutomatizacao);
+
+    silencio_ = new QTimer(this);
+    silencio_->setSingleShot(true);
+    silencio_->setInterval(static_cast<int>(TextosLeitura::CortadorTextos::kSilencioMs));
+    connect(silencio_, &QTimer::timeout, this, [this] { atBoundary([&] { expirarTextos(); }); });
+}
+
+void TF_ProducaoAutomatizada::receberTextos(QObject* origem, const QString& pedaco,
+                                            CamposTroca::Campo campo, CamposTroca::Fila fila,
+                                            bool aparar) {
+    auto [corte, novo] = cortes_.try_emplace(origem, CorteConexao{{}, campo, fila, aparar});
+    if (novo) {
+        connect(origem, &QObject::destroyed, this, [this, origem] {
+            // What the connection left unfinished is still its text.
+            const auto it = cortes_.find(origem);
+            if (it != cortes_.end()) {
+                const CorteConexao c = it->second;
+                cortes_.erase(it);
+                TextosLeitura::CortadorTextos cortador = c.cortador;
+                entregarTextos(nullptr, cortador.expirar(std::numeric_limits<qint64>::max()),
+                               c.campo, c.fila, c.aparar);
+            }
+        });
+    }
+    const QStringList textos =
+        corte->second.cortador.receber(pedaco, QDateTime::currentMSecsSinceEpoch());
+    entregarTextos(origem, textos, campo, fila, aparar);
+    if (corte->second.cortador.pendente()) {
+        silencio_->start();
+    }
+}
+
+void TF_ProducaoAutomatizada::entregarTextos(QObject* origem, const QStringList& textos,
+                                             CamposTroca::Campo campo, CamposTroca::Fila fila,
+                                             bool aparar) {
+    for (const QString& recebido : textos) {
+        const QString texto = aparar ? ::aparar(recebido) : recebido;
+        // Blanks between a reading's end and its line end are no box of their own.
+        if (texto.trimmed().isEmpty()) {
+            continue;
+        }
+        campos.gravar(campo, texto);
+        campos.enfileirar(fila, {texto, origem});
+    }
+}
+
+void TF_ProducaoAutomatizada::expirarTextos() {
+    const qint64 agora = QDateTime::currentMSecsSinceEpoch();
+    bool pendente = false;
+    for (auto& [origem, corte] : cortes_) {
+        entregarTextos(origem, corte.cortador.expirar(agora), corte.campo, corte.fila,
+                       corte.aparar);
+        pendente = pendente || corte.cortador.pendente();
+    }
+    if (pendente) {
+        silencio_->start();
+    }
 }
 
 void TF_ProducaoAutomatizada::DataPacketLeitorPacket(const QString& pacote) {
-    campos.gravar(CamposTroca::RetornoComPortLeitor, aparar(pacote));
+    const QString texto = aparar(pacote);
+    campos.gravar(CamposTroca::RetornoComPortLeitor, texto);
+    // Packets are whole already (the framer cut them); two in one write are two boxes.
+    if (!texto.isEmpty()) {
+        campos.enfileirar(CamposTroca::FilaLeitor, {texto, nullptr});
+    }
 }
 
 void TF_ProducaoAutomatizada::DataPacketBalancaPacket(const QString& pacote) {
@@ -83,7 +149,8 @@ void TF_ProducaoAutomatizada::ssClientBalancaError(QAbstractSocket::SocketError)
 }
 
 void TF_ProducaoAutomatizada::ssClientAutomatizacaoRead(QIODevice* socket) {
-    campos.gravar(CamposTroca::RetornossClientAutomatizacao, aparar(lerTudo(socket)));
+    receberTextos(socket, lerTudo(socket), CamposTroca::RetornossClientAutomatizacao,
+                  CamposTroca::FilaClienteAutomatizacao, true);
 }
 
 void TF_ProducaoAutomatizada::ssClientAutomatizacaoError(QAbstractSocket::SocketError) {
@@ -91,7 +158,8 @@ void TF_ProducaoAutomatizada::ssClientAutomatizacaoError(QAbstractSocket::Socket
 }
 
 void TF_ProducaoAutomatizada::ssServerAutomatizacaoClientRead(QIODevice* cliente) {
-    campos.gravar(CamposTroca::RetornossServerAutomatizacao, lerTudo(cliente));
+    receberTextos(cliente, lerTudo(cliente), CamposTroca::RetornossServerAutomatizacao,
+                  CamposTroca::FilaServidorAutomatizacao, false);
 }
 
 void TF_ProducaoAutomatizada::ssServerAutomatizacaoClientError(QAbstractSocket::SocketError) {

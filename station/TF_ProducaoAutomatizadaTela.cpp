@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QTableView>
 #include <QTimer>
@@ -53,6 +54,7 @@ TF_ProducaoAutomatizada::TF_ProducaoAutomatizada(QWidget* parent) : QWidget(pare
     Q_ParametrosProducao.setSql(peripherals::sqlParametrosProducao());
     Q_Processo.setSql(ConsultasEstacao::Q_Processo());
     MainTable.setSql(ConsultasEstacao::MainTable());
+    Q_GradeNovas.setSql(ConsultasEstacao::MainTableDesde());
     Q_ParametrosPLC.setSql(ConsultasEstacao::Q_ParametrosPLC());
     Q_ListError.setSql(ConsultasEstacao::Q_ListError());
 
@@ -133,9 +135,15 @@ void TF_ProducaoAutomatizada::montarTela() {
     btnTabelaErros->setAutoRaise(true);
     btnTabelaErros->setMinimumSize(48, 40);
     btnTabelaErros->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    btnEtiqueta = new QToolButton(this);
+    btnEtiqueta->setObjectName(QStringLiteral("btnEtiqueta"));
+    btnEtiqueta->setAutoRaise(true);
+    btnEtiqueta->setMinimumSize(48, 40);
+    btnEtiqueta->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     situacao->addWidget(edtprogresso, 1);
     situacao->addWidget(btnatualizar);
     situacao->addWidget(btnTabelaErros);
+    situacao->addWidget(btnEtiqueta);
     principal->addLayout(situacao);
 
     modeloGrade = new ModeloProducao(this);
@@ -152,8 +160,10 @@ void TF_ProducaoAutomatizada::montarTela() {
     cxGrid1DBTableView1->verticalHeader()->setDefaultSectionSize(22);
     cxGrid1DBTableView1->horizontalHeader()->setStretchLastSection(true);
     cxGrid1DBTableView1->horizontalHeader()->setSectionsMovable(false);
-    const int larguras[ModeloProducao::QuantidadeColunas] = {140, 100, 80, 220, 90, 80,
-                                                             90,  50,  70, 110, 300};
+    // At the screen's default width of 1024 px the columns before "Mensagem" leave it room, so
+    // a rejected box shows its reason without scrolling; the message takes what is left.
+    const int larguras[ModeloProducao::QuantidadeColunas] = {120, 80, 60, 160, 70, 55,
+                                                             75,  40, 55, 80,  200};
     for (int c = 0; c < ModeloProducao::QuantidadeColunas; ++c) {
         cxGrid1DBTableView1->setColumnWidth(c, larguras[c]);
     }
@@ -211,6 +221,14 @@ void TF_ProducaoAutomatizada::ligarEventos() {
             [this] { atBoundary([&] { btnatualizarClick(); }); });
     connect(btnTabelaErros, &QToolButton::clicked, this,
             [this] { atBoundary([&] { btnTabelaErrosClick(); }); });
+    connect(btnEtiqueta, &QToolButton::clicked, this,
+            [this] { atBoundary([&] { btnEtiquetaClick(); }); });
+    auto* teclaEtiqueta = new QShortcut(QKeySequence(Qt::Key_F8), this);
+    connect(teclaEtiqueta, &QShortcut::activated, this,
+            [this] { atBoundary([&] { btnEtiquetaClick(); }); });
+    connect(cxGrid1DBTableView1, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
+        atBoundary([&] { cxGrid1DBTableView1DblClick(i.row()); });
+    });
     connect(TimerThread, &QTimer::timeout, this,
             [this] { atBoundary([&] { TimerThreadTimer(); }); });
 }
@@ -231,6 +249,8 @@ void TF_ProducaoAutomatizada::traduzir() {
     btnInicio->setText(emExecucao_ ? tr("Parar") : tr("Iniciar"));
     btnatualizar->setToolTip(tr("Atualiza Informações"));
     btnTabelaErros->setToolTip(tr("Tabela de Erros PLC/ERP"));
+    btnEtiqueta->setToolTip(
+        tr("Última etiqueta impressa (F8); duplo clique numa caixa mostra a sua"));
     lblLegendas->setText(tr("Legendas:"));
     lblERROR_9999->setText(tr("Erros gerais"));
     lblERROR_0005->setText(tr("Caixa já utilizada"));

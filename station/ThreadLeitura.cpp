@@ -9,6 +9,7 @@
 #include "platform/system/Boundary.h"
 #include "station/MensagensErro.h"
 #include "station/TF_ProducaoAutomatizada.h"
+#include "station/ThreadLeituraTextos.h"
 #include "station/ValidacaoCaixa.h"
 
 #include <QLineEdit>
@@ -33,6 +34,21 @@ void mostrarStatusDoCiclo(TF_ProducaoAutomatizada& tela, const QString& texto) {
     if (tela.emExecucao()) {
         tela.mostrarStatus(texto);
     }
+}
+
+// Hands a status text of the running cycle to the screen thread.
+void postarStatusDoCiclo(TF_ProducaoAutomatizada* tela, const QString& texto) {
+    QPointer<TF_ProducaoAutomatizada> alvo = tela;
+    QMetaObject::invokeMethod(
+        tela,
+        [alvo, texto] {
+            platform::system::atBoundary([&] {
+                if (alvo) {
+                    mostrarStatusDoCiclo(*alvo, texto);
+                }
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 QString campoTexto(const platform::db::Query& q, const char* nome) {
@@ -130,12 +146,15 @@ void TThreadLeitura::LiberaQuerys() {
 
 void TThreadLeitura::LimpaVariaveisLeitura() {
     tela_->campos.limpar(CamposTroca::RetornoComPortLeitor);
+    tela_->campos.esvaziar(CamposTroca::FilaLeitor);
     LimpaVariaveisCaixa();
 }
 
 void TThreadLeitura::LimpaVariaveisCaixa() {
     tela_->campos.limpar(CamposTroca::RetornoComPortBalanca);
     caixa_.limpar();
+    textoRecebido_.clear();
+    origemAtual_.clear();
 }
 
 void TThreadLeitura::setIdioma(double idioma) {
@@ -149,6 +168,7 @@ void TThreadLeitura::EscreveTagEscrita(const QString& valor) {
 }
 
 void TThreadLeitura::DesconectarThread() {
+    desligando_ = true;
     if (vEsteira_ == kAsuan) {
         if (opc_) {
             opc_->Desconectar();
@@ -187,8 +207,16 @@ void TThreadLeitura::run() {
         ciclo();
     } catch (...) {
         const std::exception_ptr erro = std::current_exception();
+        QString texto;
         try {
-            RegistrarFalhaInesperada();
+            std::rethrow_exception(erro);
+        } catch (const std::exception& e) {
+            texto = QString::fromUtf8(e.what());
+        } catch (...) {
+        }
+        try {
+            RegistrarFalhaInesperada(texto.isEmpty() ? QStringLiteral("Erro desconhecido.")
+                                                     : texto);
         } catch (...) {
             platform::system::handleUnhandledError(std::current_exception());
         }
@@ -210,6 +238,14 @@ void TThreadLeitura::ciclo() {
             Sincronizar();
             if (vEsteira_ == kAsuan || vEsteira_ == kTorfresma) {
                 FStringAnterior_ = caixa_.FRetorno;
+            }
+            // A reading whose fields cannot be a box is that box's rejection, never a booking
+            // and never a stop of the station.
+            if (caixa_.vERRO.isEmpty()) {
+                if (const auto falha = TextosLeitura::verificarLeitura(caixa_.FRetorno)) {
+                    caixa_.vERRO =
+                        mensagemLeituraInvalida(falha->codigo, falha->motivo, caixa_.FRetorno);
+                }
             }
             // A box whose reading already failed is not validated; it is recorded below.
             if (caixa_.vERRO.isEmpty()) {
@@ -244,6 +280,19 @@ void TThreadLeitura::ciclo() {
                     Aguardando();
                     ExecutaBotaoAtualizar();
                 };
+                ctx.aoAguardarBanco = [this](int segundos, int prazo) {
+                    postarStatusDoCiclo(tela_,
+                                        QStringLiteral("Banco de dados ocupado - aguardando para "
+                                                       "registrar a caixa (%1 s de %2 s)...")
+                                            .arg(segundos)
+                                            .arg(prazo));
+                };
+                ctx.aguardarNovaTentativa = [this](int ms) {
+                    tela_->campos.aguardar([](const CamposTroca::Valores&) { return false; },
+                                           [this] { return paradaSolicitada(); },
+                                           std::chrono::milliseconds(ms));
+                    return !paradaSolicitada();
+                };
                 passos_.validarERegistrar(caixa_, *q_, ctx);
             }
         }
@@ -269,13 +318,15 @@ void TThreadLeitura::inserirLinhaFalha(int idLinha, bool semPreEtiquetaInexisten
     // A row without a line would not show in the line's grid; the chosen line stands in.
     const double linha = idLinha != 0 ? idLinha : idLinhaSelecionada_;
     ins.setFloat(QStringLiteral("id_linha_producao"), linha);
-    ins.setString(QStringLiteral("string_plc"), caixa_.FRetorno);
+    // A text that never became a reading is kept for the operator, cut to what the row holds.
+    const QString leitura = caixa_.FRetorno.isEmpty() ? textoRecebido_ : caixa_.FRetorno;
+    ins.setString(QStringLiteral("string_plc"), TextosLeitura::textoExibivel(leitura, 200));
     if (caixa_.numero_op.isEmpty()) {
         ins.setNull(QStringLiteral("id_tabela_pcp"));
     } else {
         ins.setString(QStringLiteral("id_tabela_pcp"), caixa_.numero_op);
     }
-    ins.setString(QStringLiteral("mensagem_erro"), caixa_.vERRO);
+    ins.setString(QStringLiteral("mensagem_erro"), caixa_.vERRO.left(1000));
     bool preEtiqueta = !caixa_.FNumeroCaixa.isEmpty();
     if (semPreEtiquetaInexistente && caixa_.vERRO == MensagensErro::Texto(4)) {
         preEtiqueta = false;  // the pre-label does not exist
@@ -321,12 +372,31 @@ void TThreadLeitura::RegistrarFalha() {
     ExecutaBotaoAtualizar();
 }
 
-void TThreadLeitura::RegistrarFalhaInesperada() {
+void TThreadLeitura::RegistrarFalhaInesperada(const QString& texto) {
     tela_->vErroThread = true;
+    // The row tells why the station stopped, painted as an error: a row without message would
+    // look like a booked box.
+    if (caixa_.vERRO.isEmpty()) {
+        caixa_.vERRO = MensagensErro::Texto(9999) + QStringLiteral(" - ") + texto;
+    }
     if (q_) {
         inserirLinhaFalha(caixa_.vLinhaProducao, false);
     }
     ExecutaBotaoAtualizar();
+}
+
+QString TThreadLeitura::mensagemLeituraInvalida(int codigo, const QString& motivo,
+                                                const QString& texto) {
+    return MensagensErro::Texto(codigo) + QStringLiteral(" (") + motivo + QStringLiteral("): ") +
+           TextosLeitura::textoExibivel(texto, 60);
+}
+
+void TThreadLeitura::RegistrarPerda(const CamposTroca::Retirada& retirada) {
+    textoRecebido_ = retirada.ultimoPerdido;
+    caixa_.vERRO = mensagemLeituraInvalida(
+        19,
+        QStringLiteral("%1 texto(s) descartado(s), fila de leituras cheia").arg(retirada.perdidos),
+        retirada.ultimoPerdido);
 }
 
 void TThreadLeitura::RegistrarErroPreparacao(const QString& erro, double idLinha) {
@@ -337,28 +407,19 @@ void TThreadLeitura::RegistrarErroPreparacao(const QString& erro, double idLinha
 }
 
 void TThreadLeitura::ResponderControlador(const QString& resposta) {
-    QPointer<QTcpServer> servidor = ssServerAutomatizacao;
-    bool enviado = false;
-    const bool executado = runOnMainThread(
-        [servidor, resposta, &enviado] {
-            if (!servidor) {
-                return;
-            }
-            for (QTcpSocket* cliente : servidor->findChildren<QTcpSocket*>()) {
-                if (cliente->state() == QAbstractSocket::ConnectedState) {
-                    cliente->write(resposta.toLatin1());
-                    cliente->flush();
-                    enviado = true;
-                    return;
-                }
+    // The answer goes to the connection the box's text came from, never to another controller.
+    // A controller that has gone since cannot hear it; its box is recorded all the same. The
+    // call may run after this wait was abandoned (a stop), so it refers to nothing of this frame.
+    QPointer<QObject> origem = origemAtual_;
+    runOnMainThread(
+        [origem, resposta] {
+            auto* cliente = qobject_cast<QTcpSocket*>(origem.data());
+            if (cliente != nullptr && cliente->state() == QAbstractSocket::ConnectedState) {
+                cliente->write(resposta.toLatin1());
+                cliente->flush();
             }
         },
         true, [this] { return paradaSolicitada(); });
-    if (executado && !enviado) {
-        throw std::runtime_error(
-            "Não há controlador da esteira conectado para receber a resposta: " +
-            resposta.toStdString());
-    }
 }
 
 void TThreadLeitura::Aguardando() {
@@ -373,15 +434,18 @@ void TThreadLeitura::Aguardando() {
     QPointer<TF_ProducaoAutomatizada> tela = tela_;
     std::shared_ptr<ClienteOpc> opc = vEsteira_ == kAsuan ? opc_ : nullptr;
     std::shared_ptr<std::atomic<bool>> pronto = prontoEscrito_;
+    std::shared_ptr<QString> perdido = dispositivoPerdido_;
     QMetaObject::invokeMethod(
         tela_,
-        [tela, texto, opc, pronto] {
+        [tela, texto, opc, pronto, perdido] {
             platform::system::atBoundary([&] {
-                mostrarStatusDoCiclo(*tela, texto);
+                // A device that is gone stays on the status line until it is back.
+                mostrarStatusDoCiclo(*tela, perdido->isEmpty() ? texto : *perdido);
+                // The write runs on the client's writer thread; the reading thread looks at
+                // the identifier as soon as the controller has been told.
                 if (opc) {
-                    opc->EscreveTagOPC(ClienteOpc::kSlotEscrita, QStringLiteral("1"));
-                    pronto->store(true);
-                    tela->campos.despertar();
+                    opc->EscreveTagOPC(ClienteOpc::kSlotEscrita, QStringLiteral("1"),
+                                       [pronto] { pronto->store(true); });
                 }
             });
         },
@@ -408,11 +472,14 @@ void TThreadLeitura::Sincronizar() {
         [tela, texto, opc, pendente] {
             platform::system::atBoundary([&] {
                 mostrarStatusDoCiclo(*tela, texto);
+                // The reading thread reads no tag until both writes are over (or could not be
+                // handed over: the controller has been let go).
                 if (opc) {
                     opc->EscreveTagOPC(ClienteOpc::kSlotEscrita, QStringLiteral("0"));
-                    opc->EscreveTagOPC(ClienteOpc::kSlotIdentificador, QStringLiteral("0"));
-                    pendente->store(false);
-                    tela->campos.despertar();
+                    if (!opc->EscreveTagOPC(ClienteOpc::kSlotIdentificador, QStringLiteral("0"),
+                                            [pendente] { pendente->store(false); })) {
+                        pendente->store(false);
+                    }
                 }
             });
         },
@@ -422,7 +489,7 @@ void TThreadLeitura::Sincronizar() {
 void TThreadLeitura::ExecutaBotaoAtualizar() {
     QPointer<TF_ProducaoAutomatizada> tela = tela_;
     QMetaObject::invokeMethod(
-        tela_, [tela] { platform::system::atBoundary([&] { tela->btnatualizarClick(); }); },
+        tela_, [tela] { platform::system::atBoundary([&] { tela->atualizarGrade(); }); },
         Qt::QueuedConnection);
 }
 
@@ -443,6 +510,7 @@ void TThreadLeitura::LimparBuffersSeriais() {
 }
 
 void TThreadLeitura::LimpezaFinal() {
+    desligando_ = true;
     pesagem_.pesagemAtiva = false;
     // The components live on the screen thread and are closed there.
     QList<QPointer<QObject>> fechar = {ComPortLeitor.data(), ComPortBalanca.data(),

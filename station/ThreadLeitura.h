@@ -5,6 +5,7 @@
 #include "peripherals/ParametrizacaoPeriferico.h"
 #include "peripherals/Pesagem.h"
 #include "platform/Result.h"
+#include "station/CamposTroca.h"
 #include "station/ConsultasLeitura.h"
 #include "station/DadosCaixa.h"
 #include "station/ThreadLeituraBase.h"
@@ -13,6 +14,7 @@
 #include "platform/serial/PacketFramer.h"
 #include "platform/serial/SerialPort.h"
 
+#include <QAbstractSocket>
 #include <QPointer>
 #include <QString>
 #include <QTcpServer>
@@ -108,6 +110,14 @@ private:
     void SetarConfiguracaoBalanca();
     void SetarConfiguracaoLeitor();
     void ConectarClienteAutomatizacao(const QString& host, int porta);
+    // Watches a device's TCP connection: when it is lost while the station runs, the status line
+    // says so and `reconectar` is tried every second until it is back, when the waiting text
+    // returns. Texts already received stay queued, so no box is lost or doubled. With
+    // `jaAusente`, a connection that is not up yet is tried again the same way.
+    // The same for the barcode reader's serial port: a device that goes away is opened again.
+    void vigiarLeitor();
+    void vigiarConexao(QAbstractSocket* socket, const QString& textoPerdida,
+                       std::function<void()> reconectar, bool jaAusente);
     void ConectarServidorAutomatizacao(int porta);
     void PrepararOpc();
 
@@ -116,7 +126,14 @@ private:
     // Clears the box values and the scale's packet at the start of a cycle.
     void LimpaVariaveisCaixa();
     void RegistrarFalha();
-    void RegistrarFalhaInesperada();
+    // The row of an error that ended the cycle; `texto` is the error's own text, recorded when
+    // no box error was set.
+    void RegistrarFalhaInesperada(const QString& texto);
+    // The box error of a received text that cannot be a reading: the code's text, the reason
+    // and the text itself, cut to a length a row and the grid can show.
+    static QString mensagemLeituraInvalida(int codigo, const QString& motivo, const QString& texto);
+    // Sets vERRO for texts a full queue had to drop.
+    void RegistrarPerda(const CamposTroca::Retirada& retirada);
     void inserirLinhaFalha(int idLinha, bool preEtiquetaSemErro0004);
     void RegistrarErroPreparacao(const QString& erro, double idLinha);
     void ResponderControlador(const QString& resposta);
@@ -142,6 +159,17 @@ private:
     TDadosCaixa caixa_;
     std::unique_ptr<TConsultasLeitura> q_;
     QString FStringAnterior_;
+    // The status text of a device connection that is lost, empty while every one is up; the
+    // waiting text gives way to it. Used on the screen thread only.
+    std::shared_ptr<QString> dispositivoPerdido_ = std::make_shared<QString>();
+    // Set once the station lets go of its devices (stop or clean-up): a connection closed then
+    // is not reconnected.
+    std::atomic<bool> desligando_{false};
+    // The text the controller or reader sent for the box in hand, as received: a failure row
+    // stores it when the box has no reading in the common format.
+    QString textoRecebido_;
+    // The connection the box's text came from; the controller's answer goes back on it.
+    QPointer<QObject> origemAtual_;
     std::atomic<double> idioma_{0};
     // Set when preparing the controller link failed; the run then only ends.
     QString falhaPreparacao_;

@@ -23,8 +23,9 @@ const QString kAplipack = QStringLiteral("Aplipack");
 const QString kTorfresma = QStringLiteral("Torfresma");
 
 // How long a waiting "Asuan" station lets pass between two looks at the identifier tag; the
-// controller gives no event, so the tag is read at this pace while no box is ready.
-constexpr std::chrono::milliseconds kIntervaloLeituraOpc{40};
+// controller gives no event, so the tag is read at this pace while no box is ready. It bounds
+// how late a box is seen (half of it on average) against the processor time of a waiting line.
+constexpr std::chrono::milliseconds kIntervaloLeituraOpc{5};
 
 }  // namespace
 
@@ -69,13 +70,18 @@ QString TThreadLeitura::GetValueAsuan() {
     if (!identificador) {
         falha = MensagensErro::Texto(9996);
     } else if (*identificador == QLatin1String("1")) {
+        // Positions the reading does not reach hold 0 and come only after its last character:
+        // a character after such a position, like a tag that cannot be read or holds no
+        // character code, fails the reading instead of shifting the rest into a shorter one.
+        bool fimDaLeitura = false;
         for (int slot = 0; slot < 32 && falha.isEmpty(); ++slot) {
             const std::optional<QString> valor = opc_->LerTagOPC(slot);
             const std::optional<QString> caractere =
                 valor ? TextosLeitura::caractereDoTag(*valor) : std::nullopt;
-            if (!caractere) {
+            if (!caractere || (fimDaLeitura && !caractere->isEmpty())) {
                 falha = MensagensErro::Texto(9997);
             } else {
+                fimDaLeitura = caractere->isEmpty();
                 resultado.append(*caractere);
             }
         }
@@ -91,6 +97,11 @@ QString TThreadLeitura::GetValueAsuan() {
         }
         ultimaFalhaLeituraOpc_ = falha;
     } else if (identificador) {
+        if (!ultimaFalhaLeituraOpc_.isEmpty()) {
+            // The controller answers again after failing: it may have restarted and lost the
+            // station's ready signal, so the station gives it again.
+            opc_->EscreveTagOPC(ClienteOpc::kSlotEscrita, QStringLiteral("1"));
+        }
         ultimaFalhaLeituraOpc_.clear();
     }
     if (resultado.isEmpty()) {
@@ -106,17 +117,25 @@ QString TThreadLeitura::GetValueAsuan() {
 
 QString TThreadLeitura::GetValueAplipack() {
     CamposTroca& campos = tela_->campos;
-    const auto valores = campos.aguardar(
-        [](const CamposTroca::Valores& v) {
-            const QString& texto = v[CamposTroca::RetornossClientAutomatizacao];
-            return !texto.isEmpty() && texto != v[CamposTroca::ControleValor];
-        },
-        [this] { return paradaSolicitada(); });
-    if (!valores) {
-        return QString();
+    QString texto;
+    for (;;) {
+        const auto retirada = campos.retirar(CamposTroca::FilaClienteAutomatizacao,
+                                             [this] { return paradaSolicitada(); });
+        if (!retirada) {
+            return QString();
+        }
+        if (retirada->perdidos > 0) {
+            RegistrarPerda(*retirada);
+            return QString();
+        }
+        texto = retirada->texto->texto;
+        // Each controller text is taken once: the same text again is the same box.
+        if (texto != campos.ler(CamposTroca::ControleValor)) {
+            break;
+        }
     }
-    const QString texto = (*valores)[CamposTroca::RetornossClientAutomatizacao];
     campos.gravar(CamposTroca::ControleValor, texto);
+    textoRecebido_ = texto;
     if (TextosLeitura::naoLido(texto)) {
         caixa_.vERRO = MensagensErro::Texto(23);
         return QString();
@@ -124,8 +143,8 @@ QString TThreadLeitura::GetValueAplipack() {
     const TextosLeitura::TextoAplipack partes = TextosLeitura::decomporAplipack(texto);
     const std::optional<QString> gramas = TextosLeitura::gramasAplipack(partes.peso);
     if (!gramas) {
-        throw std::runtime_error(
-            QStringLiteral("'%1' não é um valor de peso válido").arg(partes.peso).toStdString());
+        caixa_.vERRO = mensagemLeituraInvalida(2, QStringLiteral("peso inválido"), texto);
+        return QString();
     }
     if (TextosLeitura::codigoAplipackVazio(partes.codigo)) {
         caixa_.vERRO = MensagensErro::Texto(1);
@@ -141,58 +160,64 @@ QString TThreadLeitura::GetValueAplipack() {
     const std::optional<QString> leitura =
         TextosLeitura::leituraAplipack(partes.produto, idPreEtiqueta, partes.pecas, *gramas);
     if (!leitura) {
-        throw std::runtime_error(QStringLiteral("'%1' não é um código de produto válido")
-                                     .arg(partes.produto)
-                                     .toStdString());
+        caixa_.vERRO =
+            mensagemLeituraInvalida(19, QStringLiteral("código de produto inválido"), texto);
+        return QString();
     }
     return *leitura;
 }
 
 QString TThreadLeitura::GetValueTorfresma() {
     CamposTroca& campos = tela_->campos;
-    // A text is taken once: a repeated reading waits for the next text, while an error text
-    // is reported each time it arrives (its field is emptied after it was seen).
-    const auto valores = campos.aguardar(
-        [](const CamposTroca::Valores& v) {
-            const QString& texto = v[CamposTroca::RetornossServerAutomatizacao];
-            return !texto.isEmpty() &&
-                   (texto != v[CamposTroca::ControleValor] || codigoErroTorfresma(texto) != 0);
-        },
-        [this] { return paradaSolicitada(); });
-    if (!valores) {
-        return QString();
-    }
-    const QString texto = (*valores)[CamposTroca::RetornossServerAutomatizacao];
-    if (const int codigo = codigoErroTorfresma(texto); codigo != 0) {
-        caixa_.vERRO = MensagensErro::Texto(codigo);
-        campos.limpar(CamposTroca::ControleValor);
-        // Emptied only if no newer text replaced it meanwhile.
-        if (campos.ler(CamposTroca::RetornossServerAutomatizacao) == texto) {
-            campos.limpar(CamposTroca::RetornossServerAutomatizacao);
+    for (;;) {
+        const auto retirada = campos.retirar(CamposTroca::FilaServidorAutomatizacao,
+                                             [this] { return paradaSolicitada(); });
+        if (!retirada) {
+            return QString();
+        }
+        if (retirada->perdidos > 0) {
+            RegistrarPerda(*retirada);
+            return QString();
+        }
+        const QString texto = retirada->texto->texto;
+        origemAtual_ = retirada->texto->origem;
+        textoRecebido_ = texto;
+        campos.gravar(CamposTroca::ControleValor, texto);
+        if (const int codigo = codigoErroTorfresma(texto); codigo != 0) {
+            // An error text is reported each time it arrives.
+            caixa_.vERRO = MensagensErro::Texto(codigo);
+            return texto == FStringAnterior_ ? QString() : texto;
+        }
+        // The same text as the previous reading is the same box: no box and no answer.
+        if (texto != FStringAnterior_) {
+            return texto;
         }
     }
-    campos.gravar(CamposTroca::ControleValor, texto);
-    return texto == FStringAnterior_ ? QString() : texto;
 }
 
 QString TThreadLeitura::GetValueSerial() {
     CamposTroca& campos = tela_->campos;
-    const auto valores = campos.aguardar(
-        [](const CamposTroca::Valores& v) {
-            return !aparar(v[CamposTroca::RetornoComPortLeitor]).isEmpty();
-        },
-        [this] { return paradaSolicitada(); });
-    if (!valores) {
-        return QString();
+    QString pacote;
+    while (pacote.isEmpty()) {
+        const auto retirada =
+            campos.retirar(CamposTroca::FilaLeitor, [this] { return paradaSolicitada(); });
+        if (!retirada) {
+            return QString();
+        }
+        if (retirada->perdidos > 0) {
+            RegistrarPerda(*retirada);
+            return QString();
+        }
+        pacote = aparar(retirada->texto->texto);
     }
-    // The packet is taken: the field is emptied unless a newer packet already replaced it.
-    campos.limparSeIgual(CamposTroca::RetornoComPortLeitor,
-                         (*valores)[CamposTroca::RetornoComPortLeitor]);
-    QString pacote = aparar((*valores)[CamposTroca::RetornoComPortLeitor]);
+    // The field shows the packet until a newer one comes; the queue already gave it away.
+    campos.limparSeIgual(CamposTroca::RetornoComPortLeitor, pacote);
+    textoRecebido_ = pacote;
     QString resultado;
     if (pacote.size() != TextosLeitura::kTamanhoPacoteLeitor) {
         resultado = TextosLeitura::leituraPacoteInvalido();
-        caixa_.vERRO = MensagensErro::Texto(19) + QStringLiteral(": ") + pacote;
+        caixa_.vERRO = MensagensErro::Texto(19) + QStringLiteral(": ") +
+                       TextosLeitura::textoExibivel(pacote, 60);
     } else {
         const QString id = TextosLeitura::idPreEtiquetaDoPacote(pacote);
         if (TextosLeitura::idPreEtiquetaVazio(id)) {
@@ -257,6 +282,9 @@ QString TThreadLeitura::BuscarPreEtiqueta(bool porCodigoAlfa, const QString& cha
 
 bool TThreadLeitura::AguardarPeso(QString& identificador) {
     CamposTroca& campos = tela_->campos;
+    // A TCP scale's text from before the window (perhaps the previous box's, perhaps from a
+    // scale that has gone since) weighs nothing.
+    campos.limpar(CamposTroca::RetornossClientBalanca);
     peripherals::FonteBalanca fonte;
     fonte.textoSerial = [&campos] { return campos.ler(CamposTroca::RetornoComPortBalanca); };
     fonte.textoTcp = [&campos] { return campos.ler(CamposTroca::RetornossClientBalanca); };

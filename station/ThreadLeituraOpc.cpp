@@ -12,73 +12,141 @@
 #include <QDateTime>
 #include <stdexcept>
 
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <exception>
+#include <thread>
+#include <vector>
 
 using platform::opc::BibliotecaOpc;
 
-ClienteOpc::ClienteOpc(std::shared_ptr<BibliotecaOpc> biblioteca) : lib_(std::move(biblioteca)) {
+// The writer thread of a client and its queue. The thread keeps this state alive until the
+// client is gone and the queue is empty, so a write handed over just before the client went
+// away still reaches the controller.
+struct ClienteOpc::Escritor {
+    std::mutex mutex;
+    std::condition_variable sinal;
+    std::deque<std::function<void()>> fila;
+    bool fim = false;
+
+    static void executar(const std::shared_ptr<Escritor>& e) {
+        std::unique_lock lock(e->mutex);
+        for (;;) {
+            e->sinal.wait(lock, [&] { return e->fim || !e->fila.empty(); });
+            if (e->fila.empty()) {
+                return;
+            }
+            std::function<void()> tarefa = std::move(e->fila.front());
+            e->fila.pop_front();
+            lock.unlock();
+            tarefa();
+            tarefa = nullptr;  // what it holds goes before the next wait
+            lock.lock();
+        }
+    }
+
+    void entregar(std::function<void()> tarefa) {
+        std::lock_guard lock(mutex);
+        fila.push_back(std::move(tarefa));
+        sinal.notify_one();
+    }
+};
+
+ClienteOpc::ClienteOpc(std::shared_ptr<BibliotecaOpc> biblioteca)
+    : escritor_(std::make_shared<Escritor>()), lib_(std::move(biblioteca)) {
     handles_.fill(-1);
+    std::thread([e = escritor_] { Escritor::executar(e); }).detach();
+}
+
+ClienteOpc::~ClienteOpc() {
+    std::lock_guard lock(escritor_->mutex);
+    escritor_->fim = true;
+    escritor_->sinal.notify_one();
 }
 
 bool ClienteOpc::ConectaServidorOPC(const QString& servidor) {
-    std::lock_guard lock(mutex_);
     const QByteArray mysvrname = servidor.left(100).toLatin1();
     const QByteArray mymachinename;
-    myconnectionhandle_ =
+    const QByteArray mygroupname;
+    const std::int32_t conexao =
         lib_->ConnectOPC(mymachinename.constData(), mysvrname.constData(), myenablebuf_ ? -1 : 0);
-    if (myconnectionhandle_ == -1) {
+    if (conexao < 0) {
         return false;
     }
-    const QByteArray mygroupname;
-    mygrouphandle_ =
-        lib_->AddOPCGroup(myconnectionhandle_, mygroupname.constData(), &myrate_, &mydeadband_);
-    myitemlist_.clear();
-    const std::int32_t oferecidos = lib_->NumberOfOPCItems(myconnectionhandle_);
+    std::int32_t taxa = myrate_;
+    float banda = mydeadband_;
+    const std::int32_t grupo = lib_->AddOPCGroup(conexao, mygroupname.constData(), &taxa, &banda);
+    QStringList itens;
+    const std::int32_t oferecidos = lib_->NumberOfOPCItems(conexao);
     for (std::int32_t i = 0; i < oferecidos && i < 100; ++i) {
         char nome[101] = {};
-        lib_->GetOPCItemName(myconnectionhandle_, i, nome, 100);
+        lib_->GetOPCItemName(conexao, i, nome, 100);
         nome[100] = '\0';
-        myitemlist_.append(QString::fromLatin1(nome));
+        itens.append(QString::fromLatin1(nome));
     }
+    std::lock_guard lock(mutex_);
+    myconnectionhandle_ = conexao;
+    mygrouphandle_ = grupo;
+    myitemlist_ = itens;
     return true;
 }
 
 std::int32_t ClienteOpc::AdicionaTagOPC(const QString& nome, int slot) {
-    std::lock_guard lock(mutex_);
     if (slot < 0 || slot >= kSlots) {
         return -1;
     }
-    ++mynumselecteditems_;
+    std::int32_t conexao = -1;
+    std::int32_t grupo = 0;
+    {
+        std::lock_guard lock(mutex_);
+        ++mynumselecteditems_;
+        conexao = myconnectionhandle_;
+        grupo = mygrouphandle_;
+    }
     const QByteArray myitemname = nome.left(100).toLatin1();
-    handles_[static_cast<std::size_t>(slot)] =
-        lib_->AddOPCItem(myconnectionhandle_, mygrouphandle_, myitemname.constData());
-    return handles_[static_cast<std::size_t>(slot)];
+    const std::int32_t handle = lib_->AddOPCItem(conexao, grupo, myitemname.constData());
+    std::lock_guard lock(mutex_);
+    handles_[static_cast<std::size_t>(slot)] = handle;
+    return handle;
 }
 
-bool ClienteOpc::EscreveTagOPC(int slot, const QString& valor) {
+bool ClienteOpc::EscreveTagOPC(int slot, const QString& valor, std::function<void()> feito) {
     std::lock_guard lock(mutex_);
     if (myconnectionhandle_ == -1 || slot < 0 || slot >= kSlots ||
         handles_[static_cast<std::size_t>(slot)] < 0) {
         return false;
     }
-    const OpcValor v = platform::opc::valorTexto(valor);
-    return lib_->WriteOPCItem(myconnectionhandle_, mygrouphandle_,
-                              handles_[static_cast<std::size_t>(slot)], &v, 0) >= 0;
+    // Taken while the lock holds, so a disconnection asked for after this is queued after it.
+    escritor_->entregar([lib = lib_, conexao = myconnectionhandle_, grupo = mygrouphandle_,
+                         item = handles_[static_cast<std::size_t>(slot)],
+                         v = platform::opc::valorTexto(valor), feito = std::move(feito)] {
+        lib->WriteOPCItem(conexao, grupo, item, &v, 0);
+        if (feito) {
+            feito();
+        }
+    });
+    return true;
 }
 
 std::optional<QString> ClienteOpc::LerTagOPC(int slot) {
-    std::lock_guard lock(mutex_);
-    if (myconnectionhandle_ == -1 || slot < 0 || slot >= kSlots ||
-        handles_[static_cast<std::size_t>(slot)] < 0) {
-        return std::nullopt;
+    std::int32_t conexao = -1;
+    std::int32_t grupo = 0;
+    std::int32_t item = -1;
+    {
+        std::lock_guard lock(mutex_);
+        if (myconnectionhandle_ == -1 || slot < 0 || slot >= kSlots ||
+            handles_[static_cast<std::size_t>(slot)] < 0) {
+            return std::nullopt;
+        }
+        conexao = myconnectionhandle_;
+        grupo = mygrouphandle_;
+        item = handles_[static_cast<std::size_t>(slot)];
     }
     OpcValor valor{};
     std::int64_t horario = 0;
     std::int32_t myquality = 0;
-    if (lib_->ReadOPCItem(myconnectionhandle_, mygrouphandle_,
-                          handles_[static_cast<std::size_t>(slot)], &valor, &horario,
-                          &myquality) < 0) {
+    if (lib_->ReadOPCItem(conexao, grupo, item, &valor, &horario, &myquality) < 0) {
         return std::nullopt;
     }
     double mytimestamp = 0;
@@ -91,14 +159,20 @@ void ClienteOpc::Desconectar() {
     if (myconnectionhandle_ == -1) {
         return;
     }
+    std::vector<std::int32_t> itens;
     for (std::int32_t& handle : handles_) {
         if (handle >= 0) {
-            lib_->RemoveOPCItem(myconnectionhandle_, mygrouphandle_, handle);
+            itens.push_back(handle);
             handle = -1;
         }
     }
-    lib_->RemoveOPCGroup(myconnectionhandle_, mygrouphandle_);
-    lib_->DisconnectOPC(myconnectionhandle_);
+    escritor_->entregar([lib = lib_, conexao = myconnectionhandle_, grupo = mygrouphandle_, itens] {
+        for (const std::int32_t item : itens) {
+            lib->RemoveOPCItem(conexao, grupo, item);
+        }
+        lib->RemoveOPCGroup(conexao, grupo);
+        lib->DisconnectOPC(conexao);
+    });
     myconnectionhandle_ = -1;
     mynumselecteditems_ = 0;
 }

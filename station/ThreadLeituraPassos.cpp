@@ -21,7 +21,7 @@ TPassosCaixa PassosCaixaPadrao() {
         origem.Q_DetalhesProduto = &q.Q_DetalhesProduto;
         origem.Q_LinhaProducao = &q.Q_LinhaProducao;
         origem.portaImpressora = portaImpressora;
-        origem.idLayoutImpressao = LayoutEtiqueta(caixa, q);
+        origem.buscarLayout = [&caixa, &q] { return LayoutEtiqueta(caixa, q); };
         const platform::Result<bool> feito = GeraEtiquetaCaixa(caixa, numero, origem);
         // A null text means the label job ran; any failure comes back as its text.
         if (feito.ok()) {

@@ -14,6 +14,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 
 using peripherals::exibirAviso;
 using peripherals::TipoAviso;
@@ -26,6 +27,13 @@ const QString kTorfresma = QStringLiteral("Torfresma");
 // A controller socket is re-made from scratch; the pause lets a controller notice that the
 // previous connection has gone before the new one arrives.
 constexpr unsigned long kPausaReconexaoMs = 250;
+
+// How often a lost device connection is tried again.
+constexpr int kIntervaloReconexaoMs = 1000;
+
+const QString kAguardando = QStringLiteral("ERP Disponível - Aguardando...");
+const QString kAguardandoAplipack =
+    QStringLiteral("ERP Disponível - Aguardando Retorno Server Aplipack...");
 
 QString caracter(std::int32_t codigo) {
     return codigo == 0 ? QString() : QString(QChar(codigo));
@@ -116,9 +124,69 @@ void TThreadLeitura::CriarComponentesLeitorBalanca() {
     tela.ligarBalanca(DataPacketBalanca);
     ssClientBalanca = new QTcpSocket(&tela);
     ssClientBalanca->setObjectName(QStringLiteral("ssClientBalanca"));
-    // The thread's scale client has no error handler of its own (the screen's client has).
     tela.ligarClienteBalanca(ssClientBalanca);
     componentes_ << porta << DataPacketBalanca.data() << ssClientBalanca.data();
+    // A scale on TCP that drops is told to the operator and tried again; meanwhile weighings
+    // find no text and their boxes are rejected with ERROR_0002, never weighed with old text.
+    vigiarConexao(
+        ssClientBalanca, QStringLiteral("Balança desconectada - Reconectando..."),
+        [this] {
+            if (parametroPeriferico_.balancaComunicacao == QLatin1String("I")) {
+                peripherals::conectarSocket(
+                    *ssClientBalanca, parametroPeriferico_.balancaIP,
+                    static_cast<quint16>(parametroPeriferico_.balancaIpPorta));
+            }
+        },
+        false);
+}
+
+void TThreadLeitura::vigiarConexao(QAbstractSocket* socket, const QString& textoPerdida,
+                                   std::function<void()> reconectar, bool jaAusente) {
+    TF_ProducaoAutomatizada& tela = *tela_;
+    auto* tentativa = new QTimer(&tela);
+    tentativa->setInterval(kIntervaloReconexaoMs);
+    componentes_ << tentativa;
+    QPointer<QAbstractSocket> vigiado = socket;
+    std::shared_ptr<QString> perdido = dispositivoPerdido_;
+    const auto perdida = [this, tentativa, textoPerdida, perdido] {
+        if (desligando_ || paradaSolicitada() || tentativa->isActive()) {
+            return;
+        }
+        *perdido = textoPerdida;
+        if (tela_->emExecucao()) {
+            tela_->mostrarStatus(textoPerdida);
+        }
+        tentativa->start();
+    };
+    connect(socket, &QAbstractSocket::disconnected, tentativa, perdida);
+    connect(socket, &QAbstractSocket::errorOccurred, tentativa,
+            [perdida, vigiado](QAbstractSocket::SocketError) {
+                if (vigiado && vigiado->state() != QAbstractSocket::ConnectedState) {
+                    perdida();
+                }
+            });
+    connect(tentativa, &QTimer::timeout, tentativa, [this, tentativa, vigiado, reconectar] {
+        if (desligando_ || paradaSolicitada() || !vigiado) {
+            tentativa->stop();
+            return;
+        }
+        if (vigiado->state() == QAbstractSocket::UnconnectedState) {
+            reconectar();
+        }
+    });
+    connect(socket, &QAbstractSocket::connected, tentativa, [this, tentativa, perdido] {
+        if (!tentativa->isActive()) {
+            return;
+        }
+        tentativa->stop();
+        perdido->clear();
+        if (tela_->emExecucao() && !desligando_) {
+            tela_->mostrarStatus(vEsteira_ == kAplipack ? kAguardandoAplipack : kAguardando);
+        }
+    });
+    if (jaAusente && socket->state() == QAbstractSocket::UnconnectedState) {
+        tentativa->start();  // not there at the start: tried again like a lost connection
+    }
 }
 
 void TThreadLeitura::CriaListaBalanca() {
@@ -136,6 +204,49 @@ void TThreadLeitura::CriaListaBalanca() {
 void TThreadLeitura::SetarConfiguracaoLeitor() {
     peripherals::ConfigurarPortaLeitor(ComPortLeitor.data(), DataPacketLeitor.data(),
                                        parametroPeriferico_);
+    vigiarLeitor();
+}
+
+void TThreadLeitura::vigiarLeitor() {
+    platform::serial::SerialPort* porta = ComPortLeitor.data();
+    if (porta == nullptr) {
+        return;
+    }
+    auto* tentativa = new QTimer(tela_);
+    tentativa->setInterval(kIntervaloReconexaoMs);
+    componentes_ << tentativa;
+    std::shared_ptr<QString> perdido = dispositivoPerdido_;
+    const QString textoPerdida = QStringLiteral("Leitor desconectado - Reconectando...");
+    // A device that goes away (unplugged, its adapter reset) leaves the port with an error and
+    // reading nothing; the port is opened again, under its name, until the device is back.
+    connect(porta, &QSerialPort::errorOccurred, tentativa,
+            [this, porta, tentativa, perdido, textoPerdida](QSerialPort::SerialPortError erro) {
+                if (erro != QSerialPort::ResourceError || desligando_ || paradaSolicitada() ||
+                    tentativa->isActive()) {
+                    return;
+                }
+                porta->close();
+                *perdido = textoPerdida;
+                if (tela_->emExecucao()) {
+                    tela_->mostrarStatus(textoPerdida);
+                }
+                tentativa->start();
+            });
+    connect(tentativa, &QTimer::timeout, tentativa, [this, porta, tentativa, perdido] {
+        if (desligando_ || paradaSolicitada()) {
+            tentativa->stop();
+            return;
+        }
+        porta->setName(porta->name());  // the name may lead to another device now
+        if (!porta->open(QIODevice::ReadWrite)) {
+            return;
+        }
+        tentativa->stop();
+        perdido->clear();
+        if (tela_->emExecucao()) {
+            tela_->mostrarStatus(kAguardando);
+        }
+    });
 }
 
 void TThreadLeitura::SetarConfiguracaoBalanca() {
@@ -181,6 +292,15 @@ void TThreadLeitura::ConectarClienteAutomatizacao(const QString& host, int porta
                         ssClientAutomatizacao->errorString());
     }
     peripherals::AguardarConexaoSocket(ssClientAutomatizacao.data());
+    // A packing controller that closes its connection (restarted, cable pulled) is told to the
+    // operator and connected again as soon as it is back.
+    vigiarConexao(
+        ssClientAutomatizacao,
+        QStringLiteral("Controlador Aplipack desconectado - Reconectando..."),
+        [this, host, porta] {
+            peripherals::conectarSocket(*ssClientAutomatizacao, host, static_cast<quint16>(porta));
+        },
+        true);
 }
 
 void TThreadLeitura::ConectarServidorAutomatizacao(int porta) {

@@ -7,8 +7,11 @@
 #include "station/LotesSeparacao.h"
 #include "station/OrdemProducao.h"
 
+#include <QElapsedTimer>
+#include <QThread>
 #include <QVariant>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -318,7 +321,41 @@ void registra(TDadosCaixa& caixa, TConsultasLeitura& q, const TContextoValidacao
     pa.execute();
 }
 
+// Forgets the values that only a committed booking has: after a rollback they point at nothing.
+void desfazRegistro(TDadosCaixa& caixa) {
+    caixa.vIdLoteEntrada = 0;
+    caixa.vIdProducaoAutomatica = 0;
+    caixa.numeroCaixa.clear();
+    caixa.v_especieMovimento.clear();
+}
+
+// Shows the wait and pauses before the next attempt; false when the station is being stopped.
+bool aguardaNovaTentativa(const TContextoValidacao& ctx, qint64 esperadoMs) {
+    if (ctx.aoAguardarBanco) {
+        ctx.aoAguardarBanco(static_cast<int>(esperadoMs / 1000), ctx.prazoBancoOcupadoMs / 1000);
+    }
+    // Short pauses: another writer's bursts leave gaps that a long sleep would miss.
+    const int pausa = static_cast<int>(
+        std::clamp<qint64>(ctx.prazoBancoOcupadoMs - esperadoMs, qint64{1}, qint64{100}));
+    if (ctx.aguardarNovaTentativa) {
+        return ctx.aguardarNovaTentativa(pausa);
+    }
+    QThread::msleep(static_cast<unsigned long>(pausa));
+    return true;
+}
+
 }  // namespace
+
+const QString kTextoBancoOcupado = QStringLiteral(
+    "Banco de dados ocupado por outro usuário: a caixa não foi registrada. Passe a caixa "
+    "novamente.");
+
+bool BancoOcupado(const std::exception& erro) {
+    const QString texto = QString::fromUtf8(erro.what());
+    return texto.contains(QLatin1String("ORA-00054")) ||
+           texto.contains(QLatin1String("database is locked")) ||
+           texto.contains(QLatin1String("database table is locked"));
+}
 
 void ValidaERegistraCaixa(TDadosCaixa& caixa, TConsultasLeitura& q, const TContextoValidacao& ctx) {
     // 1. Product code, leading zeros dropped.
@@ -342,13 +379,37 @@ void ValidaERegistraCaixa(TDadosCaixa& caixa, TConsultasLeitura& q, const TConte
     if (!conexao) {
         throw DbError(QStringLiteral("Unknown database: '%1'.").arg(q.Q_Aux.databaseName()));
     }
-    {
-        platform::db::Transaction transacao(*conexao);
-        valida(caixa, q, ctx);
-        if (caixa.vERRO.isEmpty()) {
-            registra(caixa, q, ctx);
+    // What the box held before its first attempt: an attempt that found the database busy is
+    // rolled back whole, so the next one starts from the same values.
+    const TDadosCaixa inicial = caixa;
+    QElapsedTimer espera;
+    espera.start();
+    for (;;) {
+        try {
+            platform::db::Transaction transacao(*conexao);
+            valida(caixa, q, ctx);
+            if (caixa.vERRO.isEmpty()) {
+                registra(caixa, q, ctx);
+            }
+            transacao.commit();
+            break;
+        } catch (const std::exception& erro) {
+            // The transaction was rolled back: nothing of this booking exists, so none of its
+            // ids may reach the failure row (the used-box check would match that row forever).
+            desfazRegistro(caixa);
+            if (!BancoOcupado(erro)) {
+                throw;
+            }
+        } catch (...) {
+            desfazRegistro(caixa);
+            throw;
         }
-        transacao.commit();
+        caixa = inicial;
+        const qint64 esperado = espera.elapsed();
+        if (esperado >= ctx.prazoBancoOcupadoMs || !aguardaNovaTentativa(ctx, esperado)) {
+            caixa.vERRO = kTextoBancoOcupado;
+            return;
+        }
     }
     if (!caixa.vERRO.isEmpty()) {
         return;

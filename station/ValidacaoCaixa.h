@@ -35,7 +35,26 @@ struct TContextoValidacao {
     // The end of a registered box: the answer to the controller and the screen's waiting
     // status and grid refresh. Runs after the label job, also when it set ERROR_9992.
     std::function<void(TDadosCaixa&)> aoRegistrarCaixa;
+
+    // A booking that meets the database busy with another writer is tried again, from the
+    // used-box check on, until this many milliseconds have passed since its first attempt;
+    // then the box is rejected with kTextoBancoOcupado and the station goes on.
+    int prazoBancoOcupadoMs = 60000;
+    // Tells the operator that the booking waits for the database (the status line), with the
+    // seconds waited so far and the bound. Unset: nothing is shown.
+    std::function<void(int segundos, int prazoSegundos)> aoAguardarBanco;
+    // Waits before the next attempt; returns false when the station is being stopped (the box
+    // is then rejected as above). Unset: a plain sleep.
+    std::function<bool(int ms)> aguardarNovaTentativa;
 };
+
+// The error text of a box whose booking found the database busy for longer than the bound: the
+// box was not booked and must be read again. It names no engine detail.
+extern const QString kTextoBancoOcupado;
+
+// Whether a failure is the database being busy with another writer (a lock wait that timed
+// out), after which the same work may succeed when tried again.
+bool BancoOcupado(const std::exception& erro);
 
 // Validates and registers the box whose reading is in `caixa.FRetorno`: takes the reading
 // apart, checks the pre-label, the line, the order, pieces and weight, raw material,
@@ -45,5 +64,8 @@ struct TContextoValidacao {
 // the success tail. A rejected box leaves its error text in `caixa.vERRO` (the separation lot
 // and pre-label changes of a sampled box stay written) and the caller records the failure.
 // An unexpected failure (a reading that is not a number, a failing statement) throws; then
-// nothing of the box's booking is written.
+// nothing of the box's booking is written and none of its ids (lot entry, production row, box
+// number) is left in `caixa`, so the failure row points at nothing and the same pre-label books
+// at its next reading. A database busy with another writer is waited for (see
+// TContextoValidacao::prazoBancoOcupadoMs) instead of stopping the station.
 void ValidaERegistraCaixa(TDadosCaixa& caixa, TConsultasLeitura& q, const TContextoValidacao& ctx);

@@ -103,5 +103,25 @@
         <source>Campo '%1' não encontrado no comando SQL do layout.</source>
         <translation>Field '%1' not found in the layout's SQL command.</translation>
     </message>
+    <message>
+        <source>O Comando SQL do Layout Etiqueta (%1) altera dados. O comando de um layout só pode consultar. Por favor verifique.</source>
+        <translation>The SQL command of label layout (%1) changes data. A layout's command may only query. Please check.</translation>
+    </message>
+    <message>
+        <source>O Comando SQL do Layout Etiqueta (%1) passou do limite de %2 ms e foi cancelado. Por favor verifique.</source>
+        <translation>The SQL command of label layout (%1) ran past its limit of %2 ms and was cancelled. Please check.</translation>
+    </message>
+    <message>
+        <source>O Comando SQL do Layout Etiqueta (%1) retornou mais de %2 linhas, o limite de etiquetas de uma caixa. Por favor verifique.</source>
+        <translation>The SQL command of label layout (%1) returned more than %2 rows, the limit of labels for one box. Please check.</translation>
+    </message>
+    <message>
+        <source>A etiqueta do Layout Etiqueta (%1) passa de %2 caracteres. Por favor verifique.</source>
+        <translation>The label of label layout (%1) is longer than %2 characters. Please check.</translation>
+    </message>
+    <message>
+        <source>O Comando SQL do Layout Etiqueta (%1) não retornou nenhuma linha. Nenhuma etiqueta foi impressa. Por favor verifique.</source>
+        <translation>The SQL command of label layout (%1) returned no row. No label was printed. Please check.</translation>
+    </message>
 </context>
 </TS>

@@ -103,5 +103,25 @@
         <source>Campo '%1' não encontrado no comando SQL do layout.</source>
         <translation>Campo '%1' no encontrado en el comando SQL del layout.</translation>
     </message>
+    <message>
+        <source>O Comando SQL do Layout Etiqueta (%1) altera dados. O comando de um layout só pode consultar. Por favor verifique.</source>
+        <translation>El Comando SQL del Layout de etiqueta (%1) modifica datos. El comando de un layout solo puede consultar. Por favor, verifique.</translation>
+    </message>
+    <message>
+        <source>O Comando SQL do Layout Etiqueta (%1) passou do limite de %2 ms e foi cancelado. Por favor verifique.</source>
+        <translation>El Comando SQL del Layout de etiqueta (%1) superó el límite de %2 ms y fue cancelado. Por favor, verifique.</translation>
+    </message>
+    <message>
+        <source>O Comando SQL do Layout Etiqueta (%1) retornou mais de %2 linhas, o limite de etiquetas de uma caixa. Por favor verifique.</source>
+        <translation>El Comando SQL del Layout de etiqueta (%1) devolvió más de %2 filas, el límite de etiquetas de una caja. Por favor, verifique.</translation>
+    </message>
+    <message>
+        <source>A etiqueta do Layout Etiqueta (%1) passa de %2 caracteres. Por favor verifique.</source>
+        <translation>La etiqueta del Layout de etiqueta (%1) supera los %2 caracteres. Por favor, verifique.</translation>
+    </message>
+    <message>
+        <source>O Comando SQL do Layout Etiqueta (%1) não retornou nenhuma linha. Nenhuma etiqueta foi impressa. Por favor verifique.</source>
+        <translation>El Comando SQL del Layout de etiqueta (%1) no devolvió ninguna fila. No se imprimió ninguna etiqueta. Por favor, verifique.</translation>
+    </message>
 </context>
 </TS>

@@ -2,6 +2,7 @@
 
 #include "platform/Result.h"
 #include "platform/db/ParameterList.h"
+#include "platform/db/RunLimits.h"
 #include "platform/db/Value.h"
 
 #include <QString>
@@ -30,8 +31,10 @@ public:
     virtual const std::vector<QString>& parameterNames() const = 0;
     // Gives a declared parameter its value for the next execution.
     virtual void bind(const QString& name, const Value& value) = 0;
-    // Runs the statement with the values bound; raises DbError with an Oracle-style text.
-    virtual void execute() = 0;
+    // Runs the statement with the values bound, under `limits` (RunLimits: read-only, time and
+    // rows, each covering the stored units the statement calls); raises DbError with an
+    // Oracle-style text, LimitError when a limit ends the run, which then leaves no rows.
+    virtual void execute(const RunLimits& limits) = 0;
     // The columns of the last execution (none for a statement without rows).
     virtual int columnCount() const = 0;
     virtual ColumnInfo describe(int column) const = 0;

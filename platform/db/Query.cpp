@@ -214,7 +214,8 @@ void Query::run(bool wantRows) {
             }
             statement->bind(declared, found->value);
         }
-        statement->execute();
+        const OutermostRun limited;
+        statement->execute(limited.limits());
         out.changed = statement->rowsAffected();
         const int columns = statement->columnCount();
         for (int c = 0; c < columns; ++c) {
@@ -281,7 +282,8 @@ void Query::close() {
         open_ = false;
         connection = openOn_;
         openOn_ = nullptr;
-        cells_.clear();
+        // The buffer goes with its rows: a statement that once held a long day keeps nothing.
+        std::vector<Value>().swap(cells_);
         rows_ = 0;
         row_ = 0;
         eof_ = bof_ = true;

@@ -5,8 +5,8 @@
 #include <QDate>
 #include <QTime>
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 namespace platform::db {
@@ -49,13 +49,15 @@ QString plainNumber(double v) {
     if (v == std::trunc(v) && std::fabs(v) < 1e18) {
         return QString::number(static_cast<qint64>(v));
     }
-    // Fifteen significant digits are what a double holds faithfully; the rest is noise.
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.15g", v);
-    QString text = QString::fromLatin1(buffer);
+    // Fifteen significant digits are what a double holds faithfully; the rest is noise. The
+    // digits come from std::to_chars, which never follows the process locale: this text reaches
+    // labels, lookup keys and statements, which must read the same on every station.
+    char buffer[400];
+    auto written = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 15);
+    QString text = QString::fromLatin1(buffer, written.ptr - buffer);
     if (text.contains(QLatin1Char('e'))) {
-        std::snprintf(buffer, sizeof buffer, "%.17f", v);
-        text = QString::fromLatin1(buffer);
+        written = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 17);
+        text = QString::fromLatin1(buffer, written.ptr - buffer);
     }
     if (text.contains(QLatin1Char('.'))) {
         while (text.endsWith(QLatin1Char('0'))) {

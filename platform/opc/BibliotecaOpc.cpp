@@ -13,11 +13,9 @@ namespace platform::opc {
 
 BibliotecaOpc::BibliotecaOpc(const QString& caminho) : caminho_(caminho), biblioteca_(caminho) {}
 
-BibliotecaOpc::~BibliotecaOpc() {
-    if (biblioteca_.isLoaded()) {
-        biblioteca_.unload();
-    }
-}
+// The library is never unloaded: a writer thread that outlives its station may still be inside
+// one of its functions, and a library's code must stay mapped while it runs.
+BibliotecaOpc::~BibliotecaOpc() = default;
 
 QString BibliotecaOpc::caminhoPadrao() {
     const QString configurado =

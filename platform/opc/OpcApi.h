@@ -24,6 +24,27 @@ struct OpcValor {
 
 enum : int32_t { OPC_VAZIO = 0, OPC_INTEIRO = 3, OPC_REAL = 5, OPC_TEXTO = 8 };
 
+// The failure contract, which every library the station loads follows (ours, a plant's own,
+// and every stand-in a test loads), and on which the station relies:
+//
+//   - A negative result is a failure, and the only one: the station treats every result below
+//     0 as failed and nothing else. Libraries return -1.
+//   - ConnectOPC, AddOPCGroup and AddOPCItem return a handle of 1 or more. ConnectOPC fails
+//     when the server name cannot be taken or the server does not answer; AddOPCItem when the
+//     connection or group is unknown or the server has no such item.
+//   - NumberOfOPCItems returns the number of items offered, 0 or more.
+//   - GetOPCItemName, ReadOPCItem, ConvertFileTimeToVBDate, WriteOPCItem, RemoveOPCItem,
+//     RemoveOPCGroup and DisconnectOPC return 0 on success.
+//   - A failed ReadOPCItem leaves the value empty (OPC_VAZIO) and the quality 0; a successful
+//     one gives the quality 192 and the item's value. A data tag's value is the character code
+//     of its position of the reading, 0 for a position the reading does not reach; a read that
+//     cannot give that code fails, rather than giving an empty value.
+//   - Calls on an unknown or disconnected handle fail at once.
+//   - Every function may be called from any thread. A call that goes to the server returns
+//     within the library's time-outs; RemoveOPCItem, RemoveOPCGroup and DisconnectOPC never
+//     wait for the server, and DisconnectOPC may run while another thread's call on the same
+//     connection is still under way.
+
 // Returns the connection handle, -1 when no connection could be made. An empty machine name
 // means this computer.
 using ConnectOPC_t = int32_t (*)(const char* maquina, const char* servidor, int32_t bufferizado);

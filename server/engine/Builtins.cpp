@@ -3,9 +3,11 @@
 // dialect's functions with the session's NLS settings.
 
 #include "platform/db/dialect/Functions.h"
+#include "platform/db/dialect/FunctionsSupport.h"
 #include "server/engine/EngineImpl.h"
 #include "server/engine/SqliteValues.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -96,6 +98,33 @@ void decode(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     }
 }
 
+// The characters of UTF-8 text: every byte that does not continue a character starts one.
+qsizetype utf8Characters(const char* text, size_t bytes) {
+    qsizetype count = 0;
+    for (size_t i = 0; i < bytes; ++i) {
+        count += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 ? 1 : 0;
+    }
+    return count;
+}
+
+// Whether a joined text of `joined` bytes is longer than its parts allow (ORA-01489); counted
+// only when the bytes alone cannot settle it, since nearly every chain is short.
+bool concatTooLong(const std::string& joined, int argc, sqlite3_value** argv) {
+    if (joined.size() <= static_cast<size_t>(dialect::detail::kMaxTextLength)) {
+        return false;
+    }
+    qsizetype longest = 0;
+    for (int i = 0; i < argc; ++i) {
+        if (sqlite3_value_type(argv[i]) == SQLITE_TEXT &&
+            sqlite3_value_bytes(argv[i]) > dialect::detail::kMaxTextLength) {
+            longest = std::max(
+                longest, utf8Characters(reinterpret_cast<const char*>(sqlite3_value_text(argv[i])),
+                                        static_cast<size_t>(sqlite3_value_bytes(argv[i]))));
+        }
+    }
+    return utf8Characters(joined.data(), joined.size()) > dialect::detail::textLengthLimit(longest);
+}
+
 void concat(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     // One buffer per thread: the chain is joined without an allocation once it has grown.
     thread_local std::string buffer;
@@ -151,6 +180,8 @@ void concat(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     }
     if (buffer.empty()) {
         sqlite3_result_null(ctx);
+    } else if (concatTooLong(buffer, argc, argv)) {
+        setError(ctx, QStringLiteral("ORA-01489: result of string concatenation is too long"));
     } else {
         sqlite3_result_text(ctx, buffer.data(), static_cast<int>(buffer.size()), SQLITE_TRANSIENT);
     }
@@ -342,6 +373,13 @@ void castDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
     }
     if (isNumeric(sqlite3_value_type(argv[0]))) {
         sqlite3_result_value(ctx, argv[0]);
+        return;
+    }
+    // The client hands a date bound as text over as its day count (the form dates are stored
+    // in), so a text that is a plain number is that day count, not a date to parse.
+    if (sqlite3_value_numeric_type(argv[0]) == SQLITE_FLOAT ||
+        sqlite3_value_numeric_type(argv[0]) == SQLITE_INTEGER) {
+        sqlite3_result_double(ctx, sqlite3_value_double(argv[0]));
         return;
     }
     guarded(ctx, [&] {

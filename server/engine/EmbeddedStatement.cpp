@@ -4,6 +4,7 @@
 #include "platform/db/Redaction.h"
 #include "platform/db/dialect/Errors.h"
 #include "platform/db/dialect/Translator.h"
+#include "server/engine/EmbeddedRunGuard.h"
 #include "server/engine/EmbeddedSession.h"
 
 #include <QHash>
@@ -199,10 +200,17 @@ bool EmbeddedStatement::fetch(std::vector<Value>& row) {
     return true;
 }
 
-void EmbeddedStatement::execute() {
+void EmbeddedStatement::execute(const platform::db::RunLimits& limits) {
     cells_.clear();
     nextCell_ = 0;
     changed_ = 0;
+    const EmbeddedRunGuard guard(session_.db(), limits, translation_.isBlock || !handler_.empty(),
+                                 body_, sql_);
+    guard_ = &guard;
+    struct Done {
+        const EmbeddedRunGuard*& g;
+        ~Done() { g = nullptr; }
+    } done{guard_};
     if (translation_.isBlock) {
         columnNames_.clear();
         declaredTypes_.clear();
@@ -258,15 +266,30 @@ void EmbeddedStatement::runStep(PreparedStep& step, bool keepRows) {
     }
     const int columns = keepRows ? static_cast<int>(columnNames_.size()) : 0;
     int rc;
+    int rows = 0;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         for (int c = 0; c < columns; ++c) {
             cells_.push_back(columnValue(stmt, c, declaredTypes_[static_cast<size_t>(c)]));
+        }
+        if (keepRows && guard_) {
+            try {
+                guard_->checkRows(++rows);
+            } catch (const DbError&) {
+                cells_.clear();
+                sqlite3_reset(stmt);
+                sqlite3_clear_bindings(stmt);
+                throw;
+            }
         }
     }
     if (rc != SQLITE_DONE) {
         const QString message = QString::fromUtf8(sqlite3_errmsg(session_.db()));
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);
+        cells_.clear();
+        if (guard_) {
+            guard_->checkFailure(rc, message);
+        }
         throw DbError(dialect::oracleErrorText(rc, message), platform::db::redactedStatement(sql_));
     }
     // Procedure calls and package variables run as read-only SELECTs, after which SQLite still

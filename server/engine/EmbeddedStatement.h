@@ -11,6 +11,7 @@ struct sqlite3_stmt;
 
 namespace server::engine {
 
+class EmbeddedRunGuard;
 class EmbeddedSession;
 
 // One prepared SQLite statement of a translation, with the parameter slot of each of its
@@ -34,7 +35,7 @@ public:
 
     const std::vector<QString>& parameterNames() const override;
     void bind(const QString& name, const platform::db::Value& value) override;
-    void execute() override;
+    void execute(const platform::db::RunLimits& limits) override;
     int columnCount() const override { return static_cast<int>(columnNames_.size()); }
     platform::db::ColumnInfo describe(int column) const override;
     bool fetch(std::vector<platform::db::Value>& row) override;
@@ -61,6 +62,8 @@ private:
     std::vector<platform::db::Value> cells_;
     size_t nextCell_ = 0;
     int changed_ = 0;
+    // The limits of the run under way, while it runs.
+    const EmbeddedRunGuard* guard_ = nullptr;
 };
 
 }  // namespace server::engine

@@ -268,6 +268,7 @@ OpenResult EngineConnection::open(const OpenOptions& options) {
         registerNumericFunctions(*impl);
         registerSessionFunctions(*impl);
         registerStorageFunctions(*impl);
+        registerColumnCheckFunctions(*impl);
         createDictionaryViews(db);
     } catch (const DbError& e) {
         return OpenResult::failure(e.text());
@@ -327,8 +328,9 @@ void EngineConnection::addFunction(const QString& fullName, int minArgs, int max
 }
 
 void EngineConnection::addProcedure(const QString& fullName, int minArgs, int maxArgs,
-                                    UnitBody body) {
+                                    UnitBody body, Access access) {
     auto unit = makeUnit(fullName, true, minArgs, maxArgs, std::move(body));
+    unit->writes = access == Access::Writes;
     sqlite3_mutex_enter(sqlite3_db_mutex(impl_->db));
     impl_->units[unit->name.toUtf8().toStdString()] = unit;
     sqlite3_mutex_leave(sqlite3_db_mutex(impl_->db));

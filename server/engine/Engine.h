@@ -73,7 +73,11 @@ public:
     // Registration; full names are case-insensitive ("KORVA.PKG_KORVA.GET_EMPRESA").
     // Argument counts outside [minArgs, maxArgs] fail like Oracle's PLS-00306, naming the unit.
     void addFunction(const QString& fullName, int minArgs, int maxArgs, UnitBody body);
-    void addProcedure(const QString& fullName, int minArgs, int maxArgs, UnitBody body);
+    // A procedure whose body writes (`access` Writes) takes the write lock at its call, before
+    // it reads, so that it waits for another writer instead of failing at once.
+    enum class Access { Reads, Writes };
+    void addProcedure(const QString& fullName, int minArgs, int maxArgs, UnitBody body,
+                      Access access = Access::Reads);
     // A persistent sequence; its state is kept in the sequence file and its name in the
     // database file, so values are never handed out twice, also across restarts, and a lost
     // sequence file is noticed. Registering an existing sequence keeps its state.

@@ -21,6 +21,8 @@ namespace server::engine {
 struct Unit {
     QString name;
     bool procedure = false;
+    // The body writes to the database: a call takes the write lock first (see takeWriteLock).
+    bool writes = false;
     int minArgs = 0;
     int maxArgs = 0;
     UnitBody body;
@@ -63,8 +65,14 @@ void registerFunction(EngineState& impl, const char* name, int args, bool determ
 void registerScalarFunctions(EngineState& impl);
 void registerNumericFunctions(EngineState& impl);
 void registerSessionFunctions(EngineState& impl);
+// ORA_COLUMN_CHECKS and the column type checks' error function (ColumnChecks.cpp).
+void registerColumnCheckFunctions(EngineState& impl);
 // ORA_WRITE_LOCK and the data dictionary (Storage.cpp).
 void registerStorageFunctions(EngineState& impl);
+// Inside a transaction that holds no write lock yet, takes it, waiting for another writer up to
+// the busy time-out. Returns the error text (ORA-00054 naming the file and the time waited) when
+// it cannot, or an empty text. Outside a transaction, or with the lock held, does nothing.
+QString takeWriteLock(EngineState& impl);
 // Defines a sequence in the sequence file and records its name in the database file (when it
 // is new); returns whether it was created. Throws DbError.
 bool defineSequence(EngineState& impl, const QString& name, double startWith, double incrementBy);

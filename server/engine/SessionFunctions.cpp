@@ -66,6 +66,15 @@ void call(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         setError(ctx, wrongArguments(*unit));
         return;
     }
+    // A unit that writes takes the write lock before its body reads anything, as a block that
+    // writes does: once the transaction has read, it could not wait for another writer.
+    if (unit->writes) {
+        const QString busy = takeWriteLock(impl);
+        if (!busy.isEmpty()) {
+            setError(ctx, busy);
+            return;
+        }
+    }
     guarded(ctx, [&] {
         const Value result = unit->body(*impl.owner, toValues(argc, argv, 1));
         if (unit->procedure) {

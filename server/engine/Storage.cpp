@@ -24,30 +24,9 @@ EngineState& stateOf(sqlite3_context* ctx) {
 // reads anything: a transaction that has read cannot wait for the lock (its snapshot would be
 // stale once the other writer commits), so it would fail at once instead of queueing.
 void writeLock(sqlite3_context* ctx, int, sqlite3_value**) {
-    EngineState& state = stateOf(ctx);
-    sqlite3* db = state.db;
-    if (sqlite3_get_autocommit(db) || sqlite3_txn_state(db, "main") == SQLITE_TXN_WRITE) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    if (state.readOnly) {
-        setError(ctx, QStringLiteral("ORA-16000: database or pluggable database open for "
-                                     "read-only access"));
-        return;
-    }
-    QElapsedTimer waited;
-    waited.start();
-    // A write that changes nothing still takes the file's write lock for the transaction.
-    const int rc =
-        sqlite3_exec(db, "DELETE FROM main.ERP_SEQUENCIA WHERE 0", nullptr, nullptr, nullptr);
-    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
-        const QString path =
-            QDir(state.options.dataFolder).filePath(QString::fromLatin1(kDatabaseFileName));
-        setError(ctx, busyFileText(path, static_cast<int>(waited.elapsed())));
-        return;
-    }
-    if (rc != SQLITE_OK) {
-        setError(ctx, QString::fromUtf8(sqlite3_errmsg(db)));
+    const QString error = takeWriteLock(stateOf(ctx));
+    if (!error.isEmpty()) {
+        setError(ctx, error);
         return;
     }
     sqlite3_result_null(ctx);
@@ -187,6 +166,31 @@ void createDictionaryViews(sqlite3* db) {
         sqlite3_free(error);
         throw DbError(message);
     }
+}
+
+QString takeWriteLock(EngineState& state) {
+    sqlite3* db = state.db;
+    if (sqlite3_get_autocommit(db) || sqlite3_txn_state(db, "main") == SQLITE_TXN_WRITE) {
+        return {};
+    }
+    if (state.readOnly) {
+        return QStringLiteral(
+            "ORA-16000: database or pluggable database open for read-only access");
+    }
+    QElapsedTimer waited;
+    waited.start();
+    // A write that changes nothing still takes the file's write lock for the transaction.
+    const int rc =
+        sqlite3_exec(db, "DELETE FROM main.ERP_SEQUENCIA WHERE 0", nullptr, nullptr, nullptr);
+    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) {
+        const QString path =
+            QDir(state.options.dataFolder).filePath(QString::fromLatin1(kDatabaseFileName));
+        return busyFileText(path, static_cast<int>(waited.elapsed()));
+    }
+    if (rc != SQLITE_OK) {
+        return QString::fromUtf8(sqlite3_errmsg(db));
+    }
+    return {};
 }
 
 void registerStorageFunctions(EngineState& impl) {

@@ -13,6 +13,8 @@
 namespace server::pg {
 
 using platform::db::DbError;
+using platform::db::LimitError;
+using platform::db::RunLimits;
 using platform::db::Value;
 
 namespace {
@@ -42,8 +44,11 @@ public:
         if (!active_ || PQstatus(session_.conn()) != CONNECTION_OK) {
             return;
         }
-        const char* end =
-            done_ ? "RELEASE SAVEPOINT korva_statement" : "ROLLBACK TO SAVEPOINT korva_statement";
+        // A savepoint rolled back to stays; it is released too, so that failures in a long
+        // transaction do not nest savepoints.
+        const char* end = done_ ? "RELEASE SAVEPOINT korva_statement"
+                                : "ROLLBACK TO SAVEPOINT korva_statement; "
+                                  "RELEASE SAVEPOINT korva_statement";
         PQclear(PQexec(session_.conn(), end));
     }
     StatementSavepoint(const StatementSavepoint&) = delete;
@@ -179,7 +184,15 @@ PGresult* PgStatement::run() {
                           lengths.data(), formats.data(), 0);
 }
 
-void PgStatement::execute() {
+void PgStatement::execute(const RunLimits& limits) {
+    if (limits.readOnly || limits.timeMs > 0) {
+        runLimited(limits);
+    } else {
+        runOnce(limits);
+    }
+}
+
+void PgStatement::runOnce(const RunLimits& limits) {
     PQclear(result_);
     result_ = nullptr;
     nextRow_ = 0;
@@ -217,10 +230,60 @@ void PgStatement::execute() {
     const ExecStatusType status = PQresultStatus(result);
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
         ResultGuard guard{result};
+        const QByteArray state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+        // A statement that a limit stopped reports the limit, in the same words on every
+        // server: a write in a read-only run, a cancel by the statement time-out.
+        if (limits.readOnly && state == "25006") {
+            throw LimitError::writeRefused(sql_);
+        }
+        if (limits.timeMs > 0 && state == "57014") {
+            throw LimitError::timeExceeded(limits, sql_);
+        }
         session_.raise(result, sql_);
+    }
+    if (limits.maxRows > 0 && PQresultStatus(result) == PGRES_TUPLES_OK &&
+        PQntuples(result) > limits.maxRows) {
+        PQclear(result);
+        throw LimitError::rowsExceeded(limits, sql_);
     }
     savepoint.done();
     keep(result);
+}
+
+void PgStatement::runLimited(const RunLimits& limits) {
+    // The limits hold for one transaction: the run's own when none is open, otherwise a
+    // subtransaction of the open one, whose settings go when it is rolled back to. A read-only
+    // run changed nothing, so its subtransaction is always rolled back to; a run that may
+    // write is kept and its time-out set back for the rest of the transaction.
+    const bool own = !session_.inTransaction();
+    session_.command(own ? "BEGIN" : "SAVEPOINT korva_limits", QStringLiteral("SET"));
+    bool ok = false;
+    struct End {
+        PgSession& session;
+        const RunLimits& limits;
+        bool own;
+        const bool& ok;
+        ~End() {
+            if (PQstatus(session.conn()) != CONNECTION_OK) {
+                return;
+            }
+            const char* end = own                      ? (ok ? "COMMIT" : "ROLLBACK")
+                              : !ok || limits.readOnly ? "ROLLBACK TO SAVEPOINT korva_limits; "
+                                                         "RELEASE SAVEPOINT korva_limits"
+                                                       : "RELEASE SAVEPOINT korva_limits; "
+                                                         "SET LOCAL statement_timeout TO DEFAULT";
+            PQclear(PQexec(session.conn(), end));
+        }
+    } end{session_, limits, own, ok};
+    if (limits.readOnly) {
+        session_.command("SET LOCAL transaction_read_only = on", QStringLiteral("SET"));
+    }
+    if (limits.timeMs > 0) {
+        const QByteArray set = "SET LOCAL statement_timeout = " + QByteArray::number(limits.timeMs);
+        session_.command(set.constData(), QStringLiteral("SET"));
+    }
+    runOnce(limits);
+    ok = true;
 }
 
 void PgStatement::keep(PGresult* result) {

@@ -34,7 +34,7 @@ public:
 
     const std::vector<QString>& parameterNames() const override { return text_.parameters; }
     void bind(const QString& name, const platform::db::Value& value) override;
-    void execute() override;
+    void execute(const platform::db::RunLimits& limits) override;
     int columnCount() const override { return static_cast<int>(columns_.size()); }
     platform::db::ColumnInfo describe(int column) const override;
     bool fetch(std::vector<platform::db::Value>& row) override;
@@ -44,6 +44,10 @@ private:
     void prepareOnServer(const std::vector<unsigned>& types);
     pg_result* run();
     void keep(pg_result* result);
+    // One run behind the statement's savepoint; the row limit is checked on its rows.
+    void runOnce(const platform::db::RunLimits& limits);
+    // A run under a read-only mode or a time-out, which the server applies.
+    void runLimited(const platform::db::RunLimits& limits);
 
     PgSession& session_;
     QString sql_;

@@ -65,7 +65,8 @@ void registerAccountingUnits(EngineConnection& c) {
             }
             pending->clear();
             return Value();
-        });
+        },
+        EngineConnection::Access::Writes);
 
     // zera_inconsistencia: drops the session's pending inconsistencies. The recorded list is
     // cleared by its reader with a DELETE of its own.

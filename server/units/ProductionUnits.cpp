@@ -170,9 +170,9 @@ void registerProductionUnits(EngineConnection& c) {
         });
 
     // PKG_LINHA_PRODUCAO.VISUALIZAOPTURNO(id_tabela_pcp, id_linha_producao[, modo]): 1 when the
-    // order may be produced now, null otherwise. The order's own shifts decide, else those of
-    // the line; the server time must lie in one of them. With no shift at all the order is
-    // visible in mode 'I' (the default) and hidden in any other mode.
+    // order may be produced now, 0 when its shifts exclude the server time. The order's own
+    // shifts decide, else those of the line. With no shift at all the order is visible in mode
+    // 'I' (the default) and null (no rule) in any other mode.
     c.addFunction(
         QStringLiteral("KORVA_PCP.PKG_LINHA_PRODUCAO.VISUALIZAOPTURNO"), 2, 3,
         [](EngineConnection& conn, const Args& args) {
@@ -207,7 +207,9 @@ void registerProductionUnits(EngineConnection& c) {
                     return Value::fromInteger(1);
                 }
             }
-            return Value();
+            // Out of its shifts: 0, not null, since callers read null as "no rule" with
+            // nvl(..., 1) = 1 and would show the order anyway.
+            return Value::fromInteger(0);
         });
 
     // PKG_PARAMETRO_BALANCA_ITEM.SETAR_PORTA_SERIAL_BALANCA(p_id_parametro_balanca_item,
@@ -236,7 +238,8 @@ void registerProductionUnits(EngineConnection& c) {
                                unit);
             }
             return Value();
-        });
+        },
+        EngineConnection::Access::Writes);
 
     // PKG_LOTE_SEPARACAO.ETIQUETA_LOTE(data_lote, codigo_produto, sequencia_lote,
     // formatacao_lote): the separation lot's label text (see separationLotLabel). Null when the

@@ -26,7 +26,8 @@ void registerSalesUnits(EngineConnection& c) {
                          {Value::fromDateTime(conn.now()), Value::fromString(conn.session().user),
                           Value::fromFloat(*id)});
             return Value();
-        });
+        },
+        EngineConnection::Access::Writes);
 
     // KORVA_VEN.PESO_BRUTO_PRODUTO(sequencial_produto, peso_liquido, quantidade_pecas
     // [, quantidade_volumes[, tara_volume]]): the gross weight in kg of a box of the product:

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -103,8 +104,46 @@ TEST(SqlConsole, PrintsColumnsRowsAndChangedRowCounts) {
                         "5 ORDER BY NUMERO"),
          QStringLiteral("DELETE KORVA.CLAUSULA_IN WHERE CHAVE = 5")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(run.out, QStringLiteral("1\n1\nCHAVE\tNUMERO\tDATA\tCARACTER\n"
-                                      "5\t2.5\t2024-03-01 13:45:10\t\n5\t1000\t\ta b\n2\n"));
+    EXPECT_EQ(run.out,
+              QStringLiteral("1 row created.\n1 row created.\nCHAVE\tNUMERO\tDATA\tCARACTER\n"
+                             "5\t2.5\t2024-03-01 13:45:10\t\n5\t1000\t\ta b\n"
+                             "2 rows deleted.\n"));
+}
+
+TEST(SqlConsole, SaysWhatEachStatementDidAsTheErpsSqlToolSaysIt) {
+    QTemporaryDir dir;
+    const HostRun run = erpHost(
+        {QStringLiteral("sql"), QStringLiteral("--data"), dir.path() + QStringLiteral("/d"),
+         QStringLiteral("--create"),
+         QStringLiteral("create table korva.t_fala (a number, b varchar2(5))"),
+         QStringLiteral("create unique index korva.ix_fala on t_fala (a)"),
+         QStringLiteral("create sequence korva.sq_fala"),
+         QStringLiteral("create view korva.v_fala as select a from korva.t_fala"),
+         QStringLiteral("insert into korva.t_fala select 1, 'x' from dual"),
+         QStringLiteral("update korva.t_fala set b = 'y' where a < 0"), QStringLiteral("commit"),
+         QStringLiteral("alter session set nls_date_format = 'DD/MM/YYYY'"),
+         QStringLiteral("alter table korva.t_fala add c date"), QStringLiteral("begin null; end;"),
+         QStringLiteral("truncate table korva.t_fala"), QStringLiteral("drop view korva.v_fala"),
+         QStringLiteral("drop table korva.t_fala")});
+    EXPECT_EQ(run.out, QStringLiteral("Table created.\nIndex created.\nSequence created.\n"
+                                      "View created.\n1 row created.\n0 rows updated.\n"
+                                      "Commit complete.\nSession altered.\nTable altered.\n"
+                                      "PL/SQL procedure successfully completed.\n"
+                                      "Table truncated.\nView dropped.\nTable dropped.\n"))
+        << run.err.toStdString();
+}
+
+TEST(SqlConsole, AMissingFolderIsReportedInTheConsolesLanguage) {
+    QTemporaryDir dir;
+    const QString missing = dir.path() + QStringLiteral("/nao_existe");
+    const HostRun run = erpHost({QStringLiteral("sql"), QStringLiteral("--data"), missing,
+                                 QStringLiteral("SELECT 1 X FROM DUAL")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, QStringLiteral("erp-host: the data folder \"%1\" does not exist. Check the "
+                                      "path; to create a new folder, ask for it (--create or "
+                                      "--init-demo).\n")
+                           .arg(missing));
+    EXPECT_FALSE(QFileInfo::exists(missing));
 }
 
 TEST(SqlConsole, AFailingStatementPrintsTheServersTextAndFails) {

@@ -152,7 +152,8 @@ TEST_F(SqlScripts, RollbackFromTheCommandLineKeepsNothingAndANormalEndCommits) {
                                               "values (2);"),
                                QStringLiteral("select a from korva.t_script")});
     EXPECT_EQ(first.exitCode, 0) << first.err.toStdString();
-    EXPECT_EQ(first.out, QStringLiteral("1\n0\n1\nA\n2\n"));
+    EXPECT_EQ(first.out,
+              QStringLiteral("1 row created.\nRollback complete.\n1 row created.\nA\n2\n"));
     const HostRun second = sql({QStringLiteral("select a from korva.t_script")});
     EXPECT_EQ(second.out, QStringLiteral("A\n2\n"));
 }
@@ -176,7 +177,9 @@ TEST_F(SqlScripts, AScriptRunsAsTheErpsSqlToolRunsIt) {
         "/\n");
     const HostRun run = sql({QStringLiteral("-f"), script});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.out, QStringLiteral("1\n1\n2\nLinhas:\nA\tB\n1\tum; dois!\n"
+    EXPECT_EQ(run.out, QStringLiteral("1 row created.\n1 row created.\n"
+                                      "PL/SQL procedure successfully completed.\n"
+                                      "Linhas:\nA\tB\n1\tum; dois!\n"
                                       "2\t-- nao e comentario\n3\tbloco\n"));
     EXPECT_TRUE(run.err.startsWith(script + QStringLiteral(":6: ORA-00942")))
         << run.err.toStdString();

@@ -2,6 +2,7 @@
 
 #include "labels/Etiqueta.h"
 #include "labels/GeraEtiquetaTesteira.h"
+#include "labels/LimitesLayout.h"
 #include "labels/SaidaImpressora.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -70,6 +71,7 @@ protected:
     }
 
     void TearDown() override {
+        DefinirLimitesLayout(TLimitesLayout{0, 0, 0});
         DefinirExibidorMensagemEtiqueta({});
         DefinirPausaAposImpressao(pausaAnterior_);
         DefinirImpressoraAtual(QString());

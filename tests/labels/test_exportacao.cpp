@@ -1,6 +1,7 @@
 #include "labels/LayoutExportacao.h"
 #include "server/DemoData.h"
 #include "tests/labels/EtiquetasFixture.h"
+#include "tests/support/NumerosComVirgula.h"
 
 #include <QDateTime>
 
@@ -316,4 +317,163 @@ TEST_F(ExportacaoTeste, NullValueReadAsNumberFailsTheLabel) {
     EXPECT_TRUE(m[0].texto.endsWith(QStringLiteral(
         "\r\rO valor de SEQUENCIAL_PRODUTO_SIMILAR está vazio e não pode ser lido como número.")))
         << m[0].texto.toStdString();
+}
+
+// Export layouts have the same bounds as the others: a statement that changes data, more rows
+// than one box's labels and a print text beyond the size bound are each refused with the
+// layout named, and nothing is sent.
+TEST_F(ExportacaoTeste, BoundsOfTheLayout) {
+    TLimitesLayout limites;
+    limites.linhas = 3;
+    limites.caracteres = 500;
+    limites.tempoMs = 300;
+    DefinirLimitesLayout(limites);
+    layoutExportacao(kLayoutExp,
+                     QStringLiteral("UPDATE KORVA_PCP.LINHA_PRODUCAO SET DESCRICAO = 'ALTERADA' "
+                                    "WHERE ID_LINHA_PRODUCAO = 1"),
+                     {{1, "F", "A", "", 0, 1}});
+    layoutExportacao(kLayoutExp + 1,
+                     QStringLiteral("SELECT 1 N FROM DUAL UNION ALL SELECT 2 FROM DUAL UNION ALL "
+                                    "SELECT 3 FROM DUAL UNION ALL SELECT 4 FROM DUAL"),
+                     {{1, "V", "N", "0", 0, 1}});
+    layoutExportacao(kLayoutExp + 2,
+                     QStringLiteral("SELECT RPAD('X', 300, 'X') T FROM DUAL UNION ALL SELECT "
+                                    "RPAD('Y', 300, 'Y') FROM DUAL"),
+                     {{1, "V", "T", "", 0, 1}});
+    const struct {
+        int layout;
+        QString texto;
+    } casos[] = {
+        {kLayoutExp, QStringLiteral("O Comando SQL do Layout Etiqueta (%1) altera dados. O comando "
+                                    "de um layout só pode consultar. Por favor verifique.")},
+        {kLayoutExp + 1, QStringLiteral("O Comando SQL do Layout Etiqueta (%1) retornou mais de 3 "
+                                        "linhas, o limite de etiquetas de uma caixa. Por favor "
+                                        "verifique.")},
+        {kLayoutExp + 2, QStringLiteral("A etiqueta do Layout Etiqueta (%1) passa de 500 "
+                                        "caracteres. Por favor verifique.")},
+    };
+    for (const auto& c : casos) {
+        mensagens_.clear();
+        imprimir(etiqueta(c.layout));
+        const auto m = mensagens();
+        ASSERT_EQ(m.size(), 1u) << c.layout;
+        EXPECT_EQ(m[0].texto, QStringLiteral("Erro ao Imprimir Etiqueta. Verifique Lay-Out de "
+                                             "Impressão !\r%1 - LAYOUT DE TESTE %1!\r\r")
+                                      .arg(c.layout) +
+                                  c.texto.arg(c.layout));
+        EXPECT_FALSE(ultimaImpressa_);
+    }
+    EXPECT_EQ(valor(QStringLiteral("SELECT DESCRICAO FROM KORVA_PCP.LINHA_PRODUCAO WHERE "
+                                   "ID_LINHA_PRODUCAO = 1"))
+                  .asString()
+                  .contains(QStringLiteral("ALTERADA")),
+              false);
+    EXPECT_FALSE(QFile::exists(porta_));
+    EXPECT_TRUE(sobras().isEmpty());
+}
+
+// Every parameter an export layout's statement may declare carries its job value to its own
+// field of the line.
+TEST_F(ExportacaoTeste, EveryParameterLandsInItsField) {
+    NumerosComVirgula virgula;
+    const QString maquina =
+        valor(QStringLiteral("SELECT ID_PARAMETRO_BALANCA FROM KORVA_PCP.PARAMETRO_BALANCA WHERE "
+                             "UPPER(ESTACAO) = 'ESTACAO01'"))
+            .asString();
+    ASSERT_FALSE(maquina.isEmpty());
+    enum Tipo { Texto, Numero, Data };
+    const struct {
+        const char* nome;
+        Tipo tipo;
+        QString texto;
+    } parametros[] = {
+        {"ID_LOTE_ENTRADA", Numero, QStringLiteral("5001,00")},
+        {"NUMERO_CAIXA", Texto, QStringLiteral("00000001001")},
+        {"ID_IDIOMA", Numero, QStringLiteral("2,00")},
+        {"MAQUINA", Texto, maquina},
+        {"DATA_IMPRESSA", Data, QStringLiteral("14/03/2024 10:30:15")},
+        {"DATA_PRODUCAO", Data, QStringLiteral("13/03/2024 06:00:00")},
+        {"PESO", Numero, QStringLiteral("19,60")},
+        {"NUMERO_LOTE", Numero, QStringLiteral("240314,00")},
+        {"DATA_VALIDADE", Data, QStringLiteral("13/04/2024 00:00:00")},
+        {"QUANTIDADE", Numero, QStringLiteral("12,00")},
+        {"CODIGO_PRODUTO", Texto, QStringLiteral("1001")},
+        {"TARA_CAIXA", Numero, QStringLiteral("0,35")},
+        {"TARA_EMBALAGEM", Numero, QStringLiteral("0,27")},
+        {"PESO_BRUTO", Numero, QStringLiteral("20,22")},
+        {"PESO_LIQUIDO", Numero, QStringLiteral("19,60")},
+        {"SEQUENCIAL_PRODUTO", Numero, QStringLiteral("17,00")},
+        {"CODIGO_EMPRESA", Numero, QStringLiteral("5,00")},
+        {"EMPRESA", Numero, QStringLiteral("5,00")},
+        {"CLIENTE", Numero, QStringLiteral("321,00")},
+        {"CODIGO_FABRICA", Texto, QStringLiteral("7")},
+        {"PRODUTO_SIMILAR", Texto, QStringLiteral("1002")},
+        {"SEQUENCIAL_PRODUTO_SIMILAR", Numero, QStringLiteral("18,00")},
+        {"ID_CARCACA_PESAGEM", Numero, QStringLiteral("9001,00")},
+        {"CRACHA", Texto, QStringLiteral("C-55")},
+        {"DATA_ABATE", Data, QStringLiteral("10/03/2024 00:00:00")},
+        {"EMPRESA_CONECTADA", Numero, QStringLiteral("1,00")},
+        {"ID_PALLET", Numero, QStringLiteral("77,00")},
+        {"ID_GANCHEIRA", Numero, QStringLiteral("78,00")},
+        {"BANDA", Numero, QStringLiteral("3,00")},
+    };
+    QStringList colunas;
+    QStringList esperados;
+    std::vector<QByteArray> nomes;
+    std::vector<Campo> campos;
+    int i = 0;
+    for (const auto& p : parametros) {
+        const QString coluna = QStringLiteral("P%1").arg(++i, 2, 10, QLatin1Char('0'));
+        colunas << (p.tipo == Data ? QStringLiteral("TO_CHAR(:%1, 'DD/MM/YYYY HH24:MI:SS') %2")
+                                   : QStringLiteral(":%1 %2"))
+                       .arg(QString::fromLatin1(p.nome), coluna);
+        esperados << p.texto;
+        nomes.push_back(coluna.toLatin1());
+    }
+    ASSERT_EQ(colunas.size(), 29);
+    for (size_t k = 0; k < nomes.size(); ++k) {
+        if (k > 0) {
+            campos.push_back({1, "F", "|", "", 0, 1});
+        }
+        campos.push_back({1, "V", nomes[k].constData(),
+                          parametros[k].tipo == Numero ? "99999990D99" : "", 0, 1});
+    }
+    layoutExportacao(kLayoutExp,
+                     QStringLiteral("SELECT ") + colunas.join(QStringLiteral(", ")) +
+                         QStringLiteral(" FROM DUAL"),
+                     campos);
+
+    TEtiqueta etq = etiqueta(kLayoutExp);
+    etq.idLinhaProducao = 0;
+    etq.idLoteEntrada = 5001.0;
+    etq.idIdioma = 2.0;
+    etq.dataImpressa = QDateTime(QDate(2024, 3, 14), QTime(10, 30, 15));
+    etq.dataProducao = QDateTime(QDate(2024, 3, 13), QTime(6, 0));
+    etq.pesoLiquido = 19.6;
+    etq.numeroLote = 240314;
+    etq.dataValidade = QDateTime(QDate(2024, 4, 13), QTime(17, 45));
+    etq.qtdPC = 12;
+    etq.codigoProduto = QStringLiteral("1001");
+    etq.taraCaixa = 0.35;
+    etq.taraEmbalagem = 0.27;
+    etq.pesoBruto = 20.22;
+    etq.sequencialProduto = 17;
+    etq.codigoEmpresa = 5.0;
+    etq.codigoCliente = 321.0;
+    etq.codigoFabricaCodBar = QStringLiteral("7");
+    etq.codigoProdutoSimilar = QStringLiteral("1002");
+    etq.sequencialProdutoSimilar = 18.0;
+    etq.idCarcacaPesagem = 9001.0;
+    etq.cracha = QStringLiteral("C-55");
+    etq.dataAbate = QDateTime(QDate(2024, 3, 10), QTime(0, 0));
+    etq.idPallet = 77.0;
+    etq.idGancheira = 78.0;
+    etq.banda = 3;
+    imprimir(etq);
+    EXPECT_TRUE(mensagens().empty()) << mensagens()[0].texto.toStdString();
+    const QStringList impressos = QString::fromLatin1(porta()).chopped(2).split(u'|');
+    ASSERT_EQ(impressos.size(), 29) << porta().toStdString();
+    for (int k = 0; k < 29; ++k) {
+        EXPECT_EQ(impressos[k], esperados[k]) << parametros[k].nome;
+    }
 }

@@ -1,6 +1,7 @@
 #include "tests/labels/EtiquetasFixture.h"
 
 #include "server/DemoData.h"
+#include "tests/support/NumerosComVirgula.h"
 
 namespace {
 
@@ -64,8 +65,8 @@ TEST_F(EtiquetasTeste, PlaceholdersAndUnicodeText) {
     EXPECT_TRUE(ultimaImpressa_);
 }
 
-// One label per row, stamped each time; no row prints nothing and still succeeds; the box label
-// has no lot entry id.
+// One label per row, stamped each time; the box label has no lot entry id. No row prints
+// nothing and tells the operator.
 TEST_F(EtiquetasTeste, OneLabelPerRow) {
     inserirLayout(kLayoutTeste,
                   QStringLiteral("SELECT 1 N, NVL(TO_CHAR(:ID_LOTE_ENTRADA), 'NULO') L FROM DUAL "
@@ -78,9 +79,15 @@ TEST_F(EtiquetasTeste, OneLabelPerRow) {
     ASSERT_TRUE(impressora_->waitForJobs(3, 5000));
     EXPECT_EQ(trabalhos(), (QList<QByteArray>{"^XA1NULO^XZ\r\n", "^XA2B^XZ\r\n", "^XA3C^XZ\r\n"}));
 
-    imprimir(etiquetaCaixa(portaTcp(), kLayoutTeste + 1));
-    EXPECT_TRUE(ultimaImpressa_);
     EXPECT_TRUE(mensagens().empty());
+
+    imprimir(etiquetaCaixa(portaTcp(), kLayoutTeste + 1));
+    EXPECT_FALSE(ultimaImpressa_);
+    ASSERT_EQ(mensagens().size(), 1u);
+    EXPECT_EQ(mensagens()[0].texto,
+              QStringLiteral("O Comando SQL do Layout Etiqueta (%1) não retornou nenhuma linha. "
+                             "Nenhuma etiqueta foi impressa. Por favor verifique.")
+                  .arg(kLayoutTeste + 1));
     EXPECT_EQ(trabalhos().size(), 3);
 }
 
@@ -180,4 +187,115 @@ TEST_F(EtiquetasTeste, UnreachablePrinterGivesThePortText) {
         m[0].texto,
         QStringLiteral("Problemas ao abrir conexão com a porta %1 da impressora !").arg(porta));
     EXPECT_FALSE(ultimaImpressa_);
+}
+
+// Every parameter a layout statement may declare carries its job value to its own place on the
+// label, numbers with the point whatever the process's C library formats them with.
+TEST_F(EtiquetasTeste, EveryParameterLandsInItsPlace) {
+    NumerosComVirgula virgula;
+    const QString maquina =
+        valor(QStringLiteral("SELECT ID_PARAMETRO_BALANCA FROM KORVA_PCP.PARAMETRO_BALANCA WHERE "
+                             "UPPER(ESTACAO) = 'ESTACAO01'"))
+            .asString();
+    ASSERT_FALSE(maquina.isEmpty());
+    const struct {
+        const char* nome;
+        QString texto;
+    } parametros[] = {
+        {"ID_LOTE_ENTRADA", QStringLiteral("5001")},
+        {"NUMERO_CAIXA", QStringLiteral("00000001001")},
+        {"ID_IDIOMA", QStringLiteral("2")},
+        {"MAQUINA", maquina},
+        {"DATA_IMPRESSA", QStringLiteral("14/03/2024 10:30:15")},
+        {"DATA_PRODUCAO", QStringLiteral("13/03/2024 06:00:00")},
+        {"DATA", QStringLiteral("13/03/2024 06:00:00")},
+        {"PESO", QStringLiteral("19.6")},
+        {"NUMERO_LOTE", QStringLiteral("240314")},
+        {"DATA_VALIDADE", QStringLiteral("13/04/2024 00:00:00")},
+        {"QUANTIDADE", QStringLiteral("12")},
+        {"CODIGO_PRODUTO", QStringLiteral("1001")},
+        {"TARA_CAIXA", QStringLiteral("0.35")},
+        {"TARA_EMBALAGEM", QStringLiteral("0.27")},
+        {"PESO_BRUTO", QStringLiteral("20.22")},
+        {"PESO_LIQUIDO", QStringLiteral("19.6")},
+        {"SEQUENCIAL_PRODUTO", QStringLiteral("17")},
+        {"CODIGO_EMPRESA", QStringLiteral("5")},
+        {"EMPRESA", QStringLiteral("5")},
+        {"CLIENTE", QStringLiteral("321")},
+        {"CODIGO_FABRICA", QStringLiteral("7")},
+        {"PRODUTO_SIMILAR", QStringLiteral("1002")},
+        {"SEQUENCIAL_PRODUTO_SIMILAR", QStringLiteral("18")},
+        {"ID_CARCACA_PESAGEM", QStringLiteral("9001")},
+        {"CRACHA", QStringLiteral("C-55")},
+        {"DATA_ABATE", QStringLiteral("10/03/2024 00:00:00")},
+        {"EMPRESA_CONECTADA", QStringLiteral("1")},
+        {"ID_PALLET", QStringLiteral("77")},
+        {"ID_GANCHEIRA", QStringLiteral("78")},
+        {"BANDA", QStringLiteral("3")},
+        {"RASTREABILIDADE", QStringLiteral("R-XYZ")},
+        {"ID_TABELA_PCP", QStringLiteral("101")},
+        {"ID_ITEM_TABELA_PCP", QStringLiteral("1011")},
+    };
+    QStringList colunas;
+    QStringList marcas;
+    QStringList esperados;
+    int i = 0;
+    for (const auto& p : parametros) {
+        const QString nome = QString::fromLatin1(p.nome);
+        const QString coluna = QStringLiteral("P%1").arg(++i, 2, 10, QLatin1Char('0'));
+        colunas << (nome.startsWith(QLatin1String("DATA"))
+                        ? QStringLiteral("TO_CHAR(:%1, 'DD/MM/YYYY HH24:MI:SS') %2")
+                        : QStringLiteral(":%1 %2"))
+                       .arg(nome, coluna);
+        marcas << QStringLiteral("<<") + coluna + QStringLiteral(">>");
+        esperados << p.texto;
+    }
+    ASSERT_EQ(colunas.size(), 33);
+    inserirLayout(kLayoutTeste,
+                  QStringLiteral("SELECT ") + colunas.join(QStringLiteral(", ")) +
+                      QStringLiteral(" FROM DUAL"),
+                  QStringLiteral("^XA") + marcas.join(u'|') + QStringLiteral("^XZ"));
+
+    TEtiqueta etq;
+    etq.numeroCaixa = QStringLiteral("00000001001");
+    etq.idLayoutImpressao = kLayoutTeste;
+    etq.portaImpressora = portaTcp();
+    etq.idLoteEntrada = 5001.0;
+    etq.idIdioma = 2.0;
+    etq.dataImpressa = QDateTime(QDate(2024, 3, 14), QTime(10, 30, 15));
+    etq.dataProducao = QDateTime(QDate(2024, 3, 13), QTime(6, 0));
+    etq.pesoLiquido = 19.6;
+    etq.numeroLote = 240314;
+    etq.dataValidade = QDateTime(QDate(2024, 4, 13), QTime(0, 0));
+    etq.qtdPC = 12;
+    etq.codigoProduto = QStringLiteral("1001");
+    etq.taraCaixa = 0.35;
+    etq.taraEmbalagem = 0.27;
+    etq.pesoBruto = 20.22;
+    etq.sequencialProduto = 17;
+    etq.codigoEmpresa = 5.0;
+    etq.codigoCliente = 321.0;
+    etq.codigoFabricaCodBar = QStringLiteral("7");
+    etq.codigoProdutoSimilar = QStringLiteral("1002");
+    etq.sequencialProdutoSimilar = 18.0;
+    etq.idCarcacaPesagem = 9001.0;
+    etq.cracha = QStringLiteral("C-55");
+    etq.dataAbate = QDateTime(QDate(2024, 3, 10), QTime(0, 0));
+    etq.idPallet = 77.0;
+    etq.idGancheira = 78.0;
+    etq.banda = 3;
+    etq.rastreabilidade = QStringLiteral("R-XYZ");
+    etq.idTabelaPcp = 101.0;
+    etq.idItemTabelaPcp = 1011.0;
+    imprimir(etq);
+    EXPECT_TRUE(mensagens().empty()) << mensagens()[0].texto.toStdString();
+    ASSERT_TRUE(impressora_->waitForJobs(1, 5000));
+    const QStringList impressos = QString::fromUtf8(trabalhos().last())
+                                      .chopped(5)  // "^XZ\r\n"
+                                      .mid(3)      // "^XA"
+                                      .split(u'|');
+    ASSERT_EQ(impressos.size(), 33);
+    for (int k = 0; k < 33; ++k) {
+        EXPECT_EQ(impressos[k], esperados[k]) << parametros[k].nome;
+    }
 }

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 using peripherals::FonteBalanca;
 using peripherals::Pesagem;
@@ -116,6 +118,60 @@ TEST_F(PesagemTest, JanelaAbandonadaQuandoAEstacaoPara) {
     EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::milliseconds(2000));
     EXPECT_EQ(identificador, QStringLiteral("ID"));
     EXPECT_FALSE(pesagem.pesagemAtiva);
+}
+
+// A box is weighed only with a weight read for it: frames the parser refuses (the parser then
+// keeps the previous box's weight), a zero weight, or TCP text that arrived before the window
+// give no weight, and the box is refused as not weighed.
+TEST_F(PesagemTest, SoPesoLidoNaJanelaPesaACaixa) {
+    TBalanca b = balancaPosicional();
+    TParametrizacaoPeriferico p;
+    Pesagem pesagem(b, p);
+    QString primeira = QStringLiteral("ID");
+    ASSERT_EQ(pesagem.AguardarPeso(primeira, 40, fonteFixa(QStringLiteral("E 012500"))),
+              Pesagem::Resultado::Pesado);
+    for (const QString& frame : {QStringLiteral("E 0X2500"), QStringLiteral("E 000000")}) {
+        QString identificador = QStringLiteral("ID");
+        EXPECT_EQ(pesagem.AguardarPeso(identificador, 40, fonteFixa(frame)),
+                  Pesagem::Resultado::SemPeso)
+            << frame.toStdString();
+        EXPECT_EQ(identificador, QStringLiteral("ID"));
+    }
+
+    TBalanca rede = balancaPosicional();
+    rede.setCaracterInicioString(2);
+    rede.setTamanhoBuffer(8);
+    TParametrizacaoPeriferico pr;
+    pr.balancaComunicacao = QStringLiteral("I");
+    Pesagem pesagemRede(rede, pr);
+    // Text left in the parser from before the window is not cut into this box's frame.
+    QString resto;
+    rede.geraStringLeitura(QString(QChar(2)) + QStringLiteral("E 0125"), resto);
+    QString identificador = QStringLiteral("ID");
+    EXPECT_EQ(
+        pesagemRede.AguardarPeso(identificador, 40, fonteFixa(QString(), QStringLiteral("00"))),
+        Pesagem::Resultado::SemPeso);
+}
+
+// The pause before a frame is parsed ends at once when the station stops.
+TEST_F(PesagemTest, PausaDoFrameAcordaComAParada) {
+    TBalanca b = balancaPosicional();
+    TParametrizacaoPeriferico p;
+    p.TempoEspera = 5000;
+    Pesagem pesagem(b, p);
+    std::atomic<bool> parar{false};
+    FonteBalanca f = fonteFixa(QStringLiteral("E 012500"));
+    f.aguardar = [&](std::chrono::steady_clock::time_point ate) {
+        // The stop comes while the first frame's pause runs.
+        parar = true;
+        std::this_thread::sleep_until(
+            std::min(ate, std::chrono::steady_clock::now() + std::chrono::milliseconds(5)));
+        return !parar.load();
+    };
+    QString identificador = QStringLiteral("ID");
+    const auto inicio = std::chrono::steady_clock::now();
+    EXPECT_EQ(pesagem.AguardarPeso(identificador, 10000, f), Pesagem::Resultado::Abandonada);
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::milliseconds(1000));
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ protected:
         options.dataFolder = folder();
         options.user = QStringLiteral("OPERADOR");
         options.rolePassword = rolePassword;
+        options.busyTimeoutMs = busyTimeoutMs_;
         options.clock = [this] {
             std::lock_guard guard(clockMutex_);
             return now_;
@@ -83,6 +84,8 @@ protected:
     }
 
     QTemporaryDir dir_;
+    // How long a statement waits for another writer before it fails (ORA-00054).
+    int busyTimeoutMs_ = 10000;
     std::mutex clockMutex_;
     QDateTime now_{QDate(2024, 3, 14), QTime(10, 30, 0)};
     std::unique_ptr<server::ErpServer> server_;

@@ -3,6 +3,11 @@
 
 #include <QDate>
 
+#include <sqlite3.h>
+
+#include <chrono>
+#include <thread>
+
 using platform::db::Value;
 
 namespace {
@@ -136,6 +141,48 @@ TEST_F(ServerFixture, LayoutUseIsStampedWithTheServerClock) {
                     .isNull());
 }
 
+// Another process writes while a station stamps a layout: the stamp waits for it like any
+// write, and a writer that outlasts the busy time-out gives Oracle's lock error, never the
+// engine's own words.
+TEST_F(ServerFixture, LayoutStampWaitsForAnotherWriter) {
+    close();
+    busyTimeoutMs_ = 1500;
+    open(false);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2((folder() + QStringLiteral("/ERP.db")).toLocal8Bit().constData(),
+                              &other, SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    const auto stamp = [this] {
+        platform::db::Query q(*connection_);
+        q.setSql(QStringLiteral(
+            " begin    korva_ven.pkg_layout_exp.setar_data_utilizacao(:id_layout_exp);  end; "));
+        q.setFloat(QStringLiteral("ID_LAYOUT_EXP"), 1);
+        q.execute();
+    };
+
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::thread release([other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    });
+    EXPECT_NO_THROW(stamp());
+    release.join();
+    EXPECT_FALSE(scalar(QStringLiteral("SELECT DATA_UTILIZACAO FROM KORVA_VEN.LAYOUT_EXP WHERE "
+                                       "ID_LAYOUT_EXP = 1"))
+                     .isNull());
+
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    try {
+        stamp();
+        ADD_FAILURE() << "the stamp went through a held write lock";
+    } catch (const platform::db::DbError& e) {
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("ORA-00054"))) << e.text().toStdString();
+        EXPECT_FALSE(e.text().contains(QStringLiteral("locked"))) << e.text().toStdString();
+    }
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+}
+
 TEST_F(ServerFixture, GrossWeightAddsPackagingPerVolumeAndInnerPacksPerPiece) {
     // Product 1 is packed in a 0.5 kg box with a 0.01 kg plastic pack per piece.
     struct Case {
@@ -222,8 +269,8 @@ TEST_F(ServerFixture, OrdersAreVisibleOnlyInTheirShifts) {
         const char* expected;
     };
     const Case cases[] = {
-        {10, 900, 5, "I", "1"},      {15, 900, 5, "I", "<null>"}, {23, 901, 5, "I", "1"},
-        {3, 901, 5, "I", "1"},       {12, 901, 5, "I", "<null>"}, {12, 902, 9, "I", "1"},
+        {10, 900, 5, "I", "1"},      {15, 900, 5, "I", "0"}, {23, 901, 5, "I", "1"},
+        {3, 901, 5, "I", "1"},       {12, 901, 5, "I", "0"}, {12, 902, 9, "I", "1"},
         {12, 902, 9, "X", "<null>"},
     };
     for (const Case& c : cases) {

@@ -122,7 +122,7 @@ TEST(DemoCommand, FeedsEveryKindOfLineStoresLabelsAndStopsOnRequest) {
     EXPECT_TRUE(
         where.contains(QStringLiteral("line 4 (Conexão Balança/Leitor Serial): "
                                       "reader and scale")));
-    EXPECT_TRUE(after(where, QStringLiteral("PLC 127.0.0.1:")).toInt() > 0);
+    EXPECT_TRUE(after(where, QStringLiteral("PLC modbus://127.0.0.1:")).toInt() > 0);
 
     // Packing controller: a station that connects gets a box text.
     QTcpSocket packer;
@@ -165,7 +165,9 @@ TEST(DemoCommand, FeedsEveryKindOfLineStoresLabelsAndStopsOnRequest) {
     printer.waitForBytesWritten(3000);
     printer.disconnectFromHost();
     EXPECT_FALSE(demo.lineStartingWith(QStringLiteral("printer: label 1")).isEmpty());
-    EXPECT_EQ(QDir(labels).entryList(QDir::Files).size(), 1);
+    // The label's file and its picture beside it.
+    EXPECT_EQ(QDir(labels).entryList({QStringLiteral("*.prn")}, QDir::Files).size(), 1);
+    EXPECT_EQ(QDir(labels).entryList({QStringLiteral("*.png")}, QDir::Files).size(), 1);
 
     demo.process().terminate();
     ASSERT_TRUE(demo.process().waitForFinished(5000));
@@ -186,10 +188,6 @@ TEST(DemoCommand, APersonPutsBoxesOnALineThroughTheControlPort) {
                       QStringLiteral("--control-port"), QStringLiteral("0")});
     const QStringList where = demo.untilReady();
     ASSERT_FALSE(where.isEmpty()) << demo.process().readAllStandardError().toStdString();
-    QTcpSocket station;
-    station.connectToHost(QHostAddress::LocalHost,
-                          after(where, QStringLiteral("packing controller 127.0.0.1:")).toUShort());
-    ASSERT_TRUE(station.waitForConnected(3000));
     QTcpSocket control;
     control.connectToHost(QHostAddress::LocalHost,
                           after(where, QStringLiteral("control 127.0.0.1:")).toUShort());
@@ -201,13 +199,24 @@ TEST(DemoCommand, APersonPutsBoxesOnALineThroughTheControlPort) {
             .trimmed();
     };
 
+    // No station reads either line: nothing is taken, nothing waits to be booked later.
+    EXPECT_EQ(ask("2 P200005 1001 12 20.5"),
+              QStringLiteral("error: line 2 took nothing: no station reads it (no station is "
+                             "connected to the packing controller)"));
+    EXPECT_TRUE(ask("1 box 1001 100005 20500 12")
+                    .startsWith(QStringLiteral("error: line 1 took nothing: no station reads it")));
+
+    QTcpSocket station;
+    station.connectToHost(QHostAddress::LocalHost,
+                          after(where, QStringLiteral("packing controller 127.0.0.1:")).toUShort());
+    ASSERT_TRUE(station.waitForConnected(3000));
     EXPECT_EQ(ask("2 P200005 1001 12 20.5"), QStringLiteral("ok"));
     EXPECT_EQ(readUntil(station, [](const QByteArray& b) { return b.size() >= 27; }),
               QByteArray("01P200005;001001012;20.50\r\n"));
-    EXPECT_EQ(ask("1 box 1001 100005 20500 12"), QStringLiteral("ok"));
-    EXPECT_FALSE(demo.lineStartingWith(QStringLiteral("line 1 by hand: "
-                                                      "0000010010000100005R1012%20500g"))
-                     .isEmpty());
+    EXPECT_FALSE(demo.lineStartingWith(QStringLiteral("line 2 by hand: 01P200005")).isEmpty());
+    // The same text again would be the same box for the station.
+    EXPECT_TRUE(ask("2 P200005 1001 12 20.5")
+                    .startsWith(QStringLiteral("error: line 2 took nothing: the same text")));
     EXPECT_TRUE(ask("3 box 1001 300005 20500").startsWith(QStringLiteral("error: line 3 is not")));
     EXPECT_TRUE(ask("1 box 1001").startsWith(QStringLiteral("error: usage: box")));
 }
@@ -233,8 +242,18 @@ TEST(DemoLines, ControllersTakeABoxOnlyWhileAStationReads) {
     sim::DemoLines& demo = *started.value();
     const QString reading = QStringLiteral("0000010010000100005R1012%20500g");
 
-    // The PLC holds one box until a station took it.
-    ASSERT_TRUE(demo.ready(sim::LineKind::Plc));
+    // The PLC takes a box only while a station is connected, and holds one box until the
+    // station took it.
+    EXPECT_FALSE(demo.ready(sim::LineKind::Plc));
+    QTcpSocket plcStation;
+    plcStation.connectToHost(QHostAddress::LocalHost, demo.plc()->port());
+    ASSERT_TRUE(plcStation.waitForConnected(3000));
+    QElapsedTimer clock;
+    clock.start();
+    while (demo.plc()->connectionCount() == 0 && clock.elapsed() < 3000) {
+        QThread::msleep(10);
+    }
+    ASSERT_EQ(demo.refusal(sim::LineKind::Plc), QString());
     ASSERT_TRUE(demo.feed(sim::LineKind::Plc, reading));
     EXPECT_FALSE(demo.ready(sim::LineKind::Plc));
     EXPECT_EQ(demo.plc()->pending(), 1);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <modbus.h>
+
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSerialPort>
@@ -142,20 +144,29 @@ TEST(DevsimCommands, ReaderKeepsItsPortOpenAfterItsList) {
 TEST(DevsimCommands, PlcTakesBoxesFromInputAndPrintsTheHandshake) {
     Devsim plc({QStringLiteral("plc"), QStringLiteral("--port"), QStringLiteral("0")});
     const QString server = plc.line();
-    ASSERT_TRUE(server.startsWith(QStringLiteral("127.0.0.1:"))) << server.toStdString();
+    ASSERT_TRUE(server.startsWith(QStringLiteral("modbus://127.0.0.1:"))) << server.toStdString();
+    EXPECT_EQ(plc.lineStartingWith(QStringLiteral("tag map: Esteira.Dados")),
+              QStringLiteral("tag map: Esteira.Dados[0..31] input 0"));
     plc.input("box 1234 987 12340 12\n");
     plc.process().closeWriteChannel();
     const QString reading = QStringLiteral("0000012340000000987R1012%12340g");
     EXPECT_EQ(plc.lineStartingWith(QStringLiteral("queued")), QStringLiteral("queued ") + reading);
 
-    QTcpSocket station;
-    station.connectToHost(QStringLiteral("127.0.0.1"), server.section(u':', 1).toUShort());
-    ASSERT_TRUE(station.waitForConnected(3000));
-    send(station, "WRITE\tEsteira.Pronto\tS\t1\n");
+    // The station's handshake over Modbus TCP: ready, read, take.
+    modbus_t* station = modbus_new_tcp("127.0.0.1", server.section(u':', 2).toInt());
+    ASSERT_NE(station, nullptr);
+    ASSERT_EQ(modbus_connect(station), 0);
+    EXPECT_EQ(modbus_write_register(station, 1, 1), 1);
     EXPECT_EQ(plc.lineStartingWith(QStringLiteral("presented")),
               QStringLiteral("presented ") + reading);
-    send(station, "READ\tEsteira.Dados[0]\nWRITE\tEsteira.Identificador\tS\t0\n");
-    EXPECT_EQ(readBytes(station, 14), QByteArray("OK\nOK\tI\t48\nOK\n"));
+    uint16_t data[32] = {};
+    EXPECT_EQ(modbus_read_input_registers(station, 0, 32, data), 32);
+    EXPECT_EQ(data[0], '0');
+    EXPECT_EQ(data[30], 'g');
+    EXPECT_EQ(data[31], 0);
+    EXPECT_EQ(modbus_write_register(station, 0, 0), 1);
+    modbus_close(station);
+    modbus_free(station);
     EXPECT_EQ(plc.lineStartingWith(QStringLiteral("taken")), QStringLiteral("taken ") + reading);
     // The input ended long ago; the PLC still serves until it is stopped.
     EXPECT_EQ(plc.process().state(), QProcess::Running);

@@ -114,6 +114,7 @@ protected:
             std::lock_guard guard(relogioMutex_);
             return agora_;
         };
+        opcoes.busyTimeoutMs = esperaBancoMs_;
         auto aberto = server::ErpServer::open(opcoes);
         ASSERT_TRUE(aberto.ok()) << aberto.error().toStdString();
         servidor_ = std::move(aberto).value();
@@ -169,6 +170,8 @@ protected:
     std::mutex relogioMutex_;
     QDateTime agora_{QDate(2024, 3, 14), QTime(10, 30, 0)};
     std::unique_ptr<server::ErpServer> servidor_;
+    // How long a statement waits for another writer before it fails (ORA-00054).
+    int esperaBancoMs_ = 10000;
     std::unique_ptr<platform::db::Connection> conexao_;
     std::shared_ptr<RegistroThread> registro_;
     QPointer<TF_ProducaoAutomatizada> tela_;

@@ -6,6 +6,7 @@
 #include "server/ErpServer.h"
 #include "station/ConsultasLeitura.h"
 #include "station/DadosCaixa.h"
+#include "station/MensagensErro.h"
 #include "station/ValidacaoCaixa.h"
 
 #include <QCoreApplication>
@@ -44,11 +45,13 @@ protected:
             static char* argv[] = {nome, nullptr};
             new QCoreApplication(argc, argv);
         }
+        MensagensErro::Carregar();
         ASSERT_TRUE(pasta_.isValid());
         server::ErpServerOptions opcoes;
         opcoes.dataFolder = pasta_.path();
         opcoes.user = QString::fromLatin1(server::kDemoOperator);
         opcoes.clock = [this] { return agora_; };
+        opcoes.busyTimeoutMs = esperaBancoMs_;
         auto aberto = server::ErpServer::open(opcoes);
         ASSERT_TRUE(aberto.ok()) << aberto.error().toStdString();
         servidor_ = std::move(aberto).value();
@@ -95,6 +98,13 @@ protected:
         q.execute();
     }
 
+    // Runs statements separated by ';'.
+    void executarTodos(const char* sqls) {
+        for (const QString& sql : QString::fromUtf8(sqls).split(';', Qt::SkipEmptyParts)) {
+            executar(sql);
+        }
+    }
+
     platform::db::Value valor(const QString& sql) {
         platform::db::Query q(*conexao_);
         q.setSql(sql);
@@ -134,6 +144,8 @@ protected:
     }
 
     QDateTime agora_{QDate(2026, 12, 15), QTime(9, 30, 0)};
+    // How long a statement waits for another writer before it fails (ORA-00054).
+    int esperaBancoMs_ = 10000;
     QTemporaryDir pasta_;
     std::unique_ptr<server::ErpServer> servidor_;
     std::unique_ptr<platform::db::Connection> conexao_;

@@ -2,6 +2,7 @@
 // packets: the first byte chooses where the text goes, the rest is the text (8-bit). Built as
 // a libFuzzer program with clang, and driven with bounded random inputs by the unit tests.
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <cstddef>
@@ -75,6 +76,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A PLC tag's value.
     const std::optional<QString> caractere = caractereDoTag(texto.left(8));
     verificar(!caractere || caractere->size() <= 1);
+
+    // Any text checked as a reading: a reading let through has the common format's shape.
+    if (const auto falha = verificarLeitura(texto); !falha) {
+        verificar(texto.size() >= 27 && texto.at(24) == u'%' && texto.endsWith(u'g'));
+        verificar(somenteDigitos(texto.left(19), false));
+    } else {
+        verificar(!falha->motivo.isEmpty());
+    }
+    verificar(textoExibivel(texto, 60).size() <= 60);
+
+    // The text cut into controller texts from pieces: nothing is lost but line ends, and no
+    // text ends up longer than the limit plus one received piece.
+    CortadorTextos cortador;
+    const qsizetype corte = modo % 32;
+    QStringList textos = cortador.receber(texto.left(corte), 0);
+    textos += cortador.receber(texto.mid(corte), 1);
+    textos += cortador.expirar(1 + CortadorTextos::kSilencioMs);
+    verificar(!cortador.pendente());
+    qsizetype juntos = 0;
+    for (const QString& t : textos) {
+        verificar(!t.isEmpty() && !t.contains(u'\r') && !t.contains(u'\n'));
+        juntos += t.size();
+    }
+    verificar(juntos <= texto.size());
 
     const int largura = modo % 40;
     verificar(completaZerosEsquerda(texto.left(32), largura).size() ==

@@ -1,7 +1,9 @@
 // An OPC client library for the tests of the reading thread: the eleven functions of the
 // station's interface over tags kept in memory, and a few functions of its own through which a
 // test sets tags, reads what the station wrote and makes chosen calls fail. Built twice: once
-// whole, and once without DisconnectOPC, as a library the station must refuse.
+// whole, and once without DisconnectOPC, as a library the station must refuse. It follows the
+// failure contract of platform/opc/OpcApi.h like the library that ships; the tests use it only
+// for what that library cannot be made to do.
 
 #include "platform/opc/OpcApi.h"
 
@@ -48,6 +50,7 @@ EXPORTADO int32_t AddOPCGroup(int32_t, const char*, int32_t*, float*) {
 }
 
 EXPORTADO int32_t NumberOfOPCItems(int32_t) {
+    // Every connection of the stand-in sees the same tags.
     std::lock_guard lock(estado().mutex);
     return static_cast<int32_t>(estado().tags.size());
 }
@@ -80,6 +83,12 @@ EXPORTADO int32_t ReadOPCItem(int32_t, int32_t, int32_t item, OpcValor* valor, i
     std::lock_guard lock(estado().mutex);
     if (estado().recusarLeitura || item < 1 || item > static_cast<int32_t>(estado().itens.size()) ||
         estado().leiturasRecusadas.count(estado().itens[static_cast<std::size_t>(item) - 1]) > 0) {
+        if (valor != nullptr) {
+            *valor = OpcValor{};
+        }
+        if (qualidade != nullptr) {
+            *qualidade = 0;
+        }
         return -1;
     }
     const std::string& texto = estado().tags[estado().itens[static_cast<std::size_t>(item) - 1]];
@@ -91,7 +100,10 @@ EXPORTADO int32_t ReadOPCItem(int32_t, int32_t, int32_t item, OpcValor* valor, i
     return 0;
 }
 
-EXPORTADO int32_t ConvertFileTimeToVBDate(const int64_t*, double* data) {
+EXPORTADO int32_t ConvertFileTimeToVBDate(const int64_t* horario, double* data) {
+    if (horario == nullptr || data == nullptr) {
+        return -1;
+    }
     *data = 0;
     return 0;
 }

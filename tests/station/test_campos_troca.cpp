@@ -64,4 +64,42 @@ TEST(CamposTroca, EsperaComLimiteTerminaSemTexto) {
     EXPECT_GE(std::chrono::steady_clock::now() - inicio, 30ms);
 }
 
+TEST(CamposTroca, FilaEntregaCadaTextoUmaVezEmOrdemEContaOQueExcedeOLimite) {
+    CamposTroca campos;
+    const auto nunca = [] { return false; };
+    for (int i = 0; i < CamposTroca::kLimiteFila + 3; ++i) {
+        EXPECT_EQ(campos.enfileirar(CamposTroca::FilaServidorAutomatizacao,
+                                    {QString::number(i), nullptr}),
+                  i < CamposTroca::kLimiteFila);
+    }
+    // The loss comes first, once, naming the last text lost; then every text kept, in order.
+    auto r = campos.retirar(CamposTroca::FilaServidorAutomatizacao, nunca);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->perdidos, 3);
+    EXPECT_EQ(r->ultimoPerdido, QString::number(CamposTroca::kLimiteFila + 2));
+    EXPECT_FALSE(r->texto);
+    for (int i = 0; i < CamposTroca::kLimiteFila; ++i) {
+        r = campos.retirar(CamposTroca::FilaServidorAutomatizacao, nunca);
+        ASSERT_TRUE(r && r->texto);
+        EXPECT_EQ(r->texto->texto, QString::number(i));
+        EXPECT_EQ(r->perdidos, 0);
+    }
+    EXPECT_EQ(campos.tamanho(CamposTroca::FilaServidorAutomatizacao), 0);
+    // The queues are apart, and a waiting reader wakes on a stop request.
+    campos.enfileirar(CamposTroca::FilaLeitor, {QStringLiteral("p"), nullptr});
+    std::atomic<bool> parar{false};
+    std::optional<CamposTroca::Retirada> nada = CamposTroca::Retirada{};
+    std::thread leitor([&] {
+        nada = campos.retirar(CamposTroca::FilaClienteAutomatizacao, [&] { return parar.load(); });
+    });
+    std::this_thread::sleep_for(20ms);
+    parar = true;
+    campos.despertar();
+    leitor.join();
+    EXPECT_FALSE(nada);
+    EXPECT_EQ(campos.tamanho(CamposTroca::FilaLeitor), 1);
+    campos.esvaziar(CamposTroca::FilaLeitor);
+    EXPECT_EQ(campos.tamanho(CamposTroca::FilaLeitor), 0);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include "tests/station/EstacaoFixture.h"
 
 #include <QDir>
+#include <QHeaderView>
 #include <QImage>
 #include <QTableView>
 
@@ -45,15 +46,17 @@ TEST_F(GradeEstacao, TodasMostraAsLinhasDeTodasAsLinhasDoDia) {
     tela.btnatualizarClick();
     EXPECT_EQ(tela.modeloGrade->rowCount(), doDia);
     // Newest first.
-    EXPECT_EQ(tela.MainTable.field(QStringLiteral("ID_PRODUCAO_AUTOMATICA")).asFloat(),
+    EXPECT_EQ(static_cast<double>(tela.modeloGrade->idLinha(0)),
               escalar(QStringLiteral("select max(id_producao_automatica) "
                                      "from korva_pcp.producao_automatica")));
-    QStringList linhas;
-    for (tela.MainTable.first(); !tela.MainTable.eof(); tela.MainTable.next()) {
-        linhas << tela.MainTable.field(QStringLiteral("ID_LINHA_PRODUCAO")).asString();
+    for (int i = 1; i < tela.modeloGrade->rowCount(); ++i) {
+        EXPECT_LT(tela.modeloGrade->idLinha(i), tela.modeloGrade->idLinha(i - 1));
     }
-    linhas.removeDuplicates();
-    EXPECT_EQ(linhas.size(), 4);
+    // The day's rows shown come from the four lines.
+    EXPECT_EQ(escalar(QStringLiteral("select count(distinct id_linha_producao) "
+                                     "from korva_pcp.producao_automatica "
+                                     "where trunc(data_criacao) = trunc(sysdate)")),
+              4);
     // The pseudo-line starts the cycle like any line.
     EXPECT_EQ(tela.pnInicio->palette().color(QPalette::Window), QColor(0, 128, 0));
 
@@ -245,6 +248,18 @@ TEST_F(GradeEstacao, TelaDaPlantaDeDemonstracao) {
     // The picture of the screen over the demo plant, for the record of this build.
     const QString caminho = QDir::current().absoluteFilePath(QStringLiteral("estacao_demo.png"));
     EXPECT_TRUE(imagem.save(caminho)) << caminho.toStdString();
+}
+
+// At the screen's default width the "Mensagem" column is on screen with room for a reason.
+TEST_F(GradeEstacao, MensagemVisivelA1024Pixels) {
+    TF_ProducaoAutomatizada& tela = abrirTela();
+    tela.setWindowState(Qt::WindowNoState);
+    tela.resize(1024, 700);
+    teste_estacao::assentar();
+    QTableView* grade = tela.cxGrid1DBTableView1;
+    const int inicio = grade->horizontalHeader()->sectionViewportPosition(ModeloProducao::Mensagem);
+    EXPECT_GE(inicio, 0);
+    EXPECT_LE(inicio + 150, grade->viewport()->width());
 }
 
 }  // namespace

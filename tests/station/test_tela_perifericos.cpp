@@ -74,11 +74,15 @@ TEST_F(PerifericosEstacao, TextosDosSocketsChegamAosCamposComoCadaControladorEnv
     esteira.connectToHost(QHostAddress::LocalHost, servidor.serverPort());
     ASSERT_TRUE(teste_estacao::aguardarAte(
         [&] { return esteira.state() == QAbstractSocket::ConnectedState; }));
-    esteira.write(QByteArray(" 000000001000000012310R1012%20620g \r\n"));
+    esteira.write(QByteArray(" 0000012340000300011R1012%12500g \r\n"));
     ASSERT_TRUE(teste_estacao::aguardarAte(
         [&] { return !tela.vRetornossServerAutomatizacao().isEmpty(); }));
+    // The text is cut where the reading begins and ends; the blanks around it are no text.
     EXPECT_EQ(tela.vRetornossServerAutomatizacao(),
-              QStringLiteral(" 000000001000000012310R1012%20620g \r\n"));
+              QStringLiteral("0000012340000300011R1012%12500g"));
+    teste_estacao::aguardarAte([] { return false; }, 400);
+    EXPECT_EQ(tela.vRetornossServerAutomatizacao(),
+              QStringLiteral("0000012340000300011R1012%12500g"));
     // The controller's connection stays with the server, where the answer is sent.
     EXPECT_EQ(servidor.findChildren<QTcpSocket*>().size(), 1);
 

@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QTcpServer>
 
+#include <sqlite3.h>
+
 namespace {
 
 constexpr double kLinhaTorfresma = 3;
@@ -67,12 +69,11 @@ TEST_F(ThreadAplipack, CodigoDesconhecidoOuPesoQueNaoENumero) {
     ASSERT_TRUE(aguardarMensagens(1));
     EXPECT_EQ(mensagensNovas(), QStringList{MensagensErro::Texto(4)});
 
-    // A weight that is no number ends the cycle with one row and leaves the station stopped.
+    // A weight that is no number is that box's rejection (no weight read); the station goes on.
     packer.feedText(QStringLiteral("01P200005;001234012;AB.CD"));
     ASSERT_TRUE(aguardarMensagens(2));
-    EXPECT_TRUE(teste_estacao::aguardarAte([&] { return !tela.emExecucao(); }));
-    EXPECT_EQ(tela.edtprogresso->text(), QStringLiteral("Parado"));
-    EXPECT_EQ(mensagensNovas().size(), 2);
+    EXPECT_TRUE(mensagensNovas().at(1).startsWith(MensagensErro::Texto(2)));
+    EXPECT_TRUE(tela.emExecucao());
     EXPECT_TRUE(leituras().isEmpty());
 }
 
@@ -200,20 +201,177 @@ TEST_F(ThreadTorfresma, TextosEstranhosEControladoresQueVoltamOuSeSomam) {
     ASSERT_TRUE(primeiro.send(b));
     ASSERT_TRUE(leu(b));
 
-    // A second controller's text is read too; answers go to the first one connected.
+    // A second controller's text is read too; each answer goes to the controller that sent
+    // the text.
     auto c2 = sim::ConveyorSimulator::connect(QStringLiteral("127.0.0.1"), porta);
     ASSERT_TRUE(c2.ok());
     const QString c = QStringLiteral("0000012340000300015R1012%12700g");
     ASSERT_TRUE(c2.value()->send(c));
     ASSERT_TRUE(leu(c));
     EXPECT_TRUE(
-        teste_estacao::aguardarAte([&] { return primeiro.received().count("200: Transa") >= 2; }));
-    EXPECT_TRUE(c2.value()->received().isEmpty());
+        teste_estacao::aguardarAte([&] { return primeiro.received().count("200: Transa") >= 1; }));
+    EXPECT_TRUE(teste_estacao::aguardarAte(
+        [&] { return c2.value()->answers() == QStringList{QStringLiteral("200: Transação OK")}; }));
 
     EXPECT_TRUE(tela.emExecucao());
     tela.btnInicioClick();
     EXPECT_TRUE(teste_estacao::aguardarAte([&] { return ThreadLeitura.isNull(); }));
     EXPECT_EQ(tela.edtprogresso->text(), QStringLiteral("Parado"));
+}
+
+}  // namespace
+
+namespace {
+
+// The station's own booking on a conveyor line, with the box label going to a file.
+class ThreadRegistro : public ThreadTeste {
+protected:
+    void SetUp() override {
+        esperaBancoMs_ = 100;
+        ThreadTeste::SetUp();
+        porta_ = portaLivre();
+        executar(QStringLiteral("update korva_pcp.linha_producao set port_automatizacao = %1 "
+                                "where id_linha_producao = 3")
+                     .arg(porta_));
+        executar(QStringLiteral("update korva_pcp.parametro_balanca set porta_impressora_1 = '%1'")
+                     .arg(privada_.filePath(QStringLiteral("etiquetas.prn"))));
+        passos_ = PassosCaixaPadrao();
+    }
+
+    // A reading the plant registered today on line 3, for pre-label 300007, not used yet.
+    QString leituraNova() {
+        platform::db::Query q(*conexao_);
+        q.setSql(
+            QStringLiteral("select string_plc from korva_pcp.producao_automatica "
+                           "where id_linha_producao = 3 and mensagem_erro = "
+                           "'Gerado Lote Entrada' and id_pre_etiqueta = 300001"));
+        q.open();
+        QString leitura = q.field(0).asString();
+        return leitura.replace(9, 10, QStringLiteral("0000300007"));
+    }
+
+    double lotesDaCaixa() {
+        return escalar(
+            QStringLiteral("select count(*) from korva_pcp.producao_automatica "
+                           "where id_pre_etiqueta = 300007 and id_lote_entrada is "
+                           "not null"));
+    }
+
+    quint16 porta_ = 0;
+};
+
+// A booking rolled back by a failure leaves no lot entry behind, in the database or in the
+// failure row: the station stops on the failure, and the same box books at its next reading.
+TEST_F(ThreadRegistro, CaixaDeRegistroDesfeitoRegistraNaLeituraSeguinte) {
+    ASSERT_EQ(sqlite3_exec(servidor_->handle(),
+                           "CREATE TEMP TRIGGER falha_injetada BEFORE INSERT ON "
+                           "\"KORVA_PCP.LOTE_ENTRADA\" BEGIN SELECT RAISE(ABORT, 'disco cheio'); "
+                           "END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const QString leitura = leituraNova();
+    TF_ProducaoAutomatizada& tela = abrirComLinha(kLinhaTorfresma);
+    tela.btnInicioClick();
+    auto c = sim::ConveyorSimulator::connect(QStringLiteral("127.0.0.1"), porta_);
+    ASSERT_TRUE(c.ok()) << c.error().toStdString();
+    auto& esteira = *c.value();
+    ASSERT_TRUE(esteira.send(leitura));
+    ASSERT_TRUE(aguardarMensagens(1, 10000));
+    EXPECT_TRUE(teste_estacao::aguardarAte([&] { return !tela.emExecucao(); }));
+    EXPECT_TRUE(campoUltimaLinha(QStringLiteral("id_lote_entrada")).isNull());
+    EXPECT_EQ(escalar(QStringLiteral("select count(*) from korva_pcp.lote_entrada where "
+                                     "id_linha_producao = 3 and id_lote_entrada > 0 and "
+                                     "id_lote_entrada not in (select id_lote_entrada from "
+                                     "korva_pcp.producao_automatica where id_lote_entrada is "
+                                     "not null)")),
+              0);
+
+    ASSERT_EQ(sqlite3_exec(servidor_->handle(), "DROP TRIGGER temp.falha_injetada", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    teste_estacao::assentar();
+    tela.btnInicioClick();
+    ASSERT_TRUE(tela.emExecucao());
+    // The same box weighed again (a gram more, so that the text is a new one).
+    const qsizetype sinal = leitura.indexOf(QLatin1Char('%'));
+    const QString deNovo = leitura.left(sinal + 1) +
+                           QString::number(leitura.mid(sinal + 1).chopped(1).toInt() + 1) +
+                           QStringLiteral("g");
+    auto c2 = sim::ConveyorSimulator::connect(QStringLiteral("127.0.0.1"), porta_);
+    ASSERT_TRUE(c2.ok()) << c2.error().toStdString();
+    ASSERT_TRUE(c2.value()->send(deNovo));
+    ASSERT_TRUE(teste_estacao::aguardarAte([&] { return !c2.value()->answers().isEmpty(); }, 10000))
+        << mensagensNovas().join(u'|').toStdString();
+    EXPECT_EQ(c2.value()->answers(), QStringList{QStringLiteral("200: Transação OK")});
+    EXPECT_EQ(lotesDaCaixa(), 1);
+}
+
+// Another writer holds the database: the operator sees the wait on the status line, the box is
+// booked once the writer lets go, and the station keeps running.
+TEST_F(ThreadRegistro, BancoOcupadoMostraAEsperaERegistraUmaVez) {
+    const QString leitura = leituraNova();
+    TF_ProducaoAutomatizada& tela = abrirComLinha(kLinhaTorfresma);
+    tela.btnInicioClick();
+    auto c = sim::ConveyorSimulator::connect(QStringLiteral("127.0.0.1"), porta_);
+    ASSERT_TRUE(c.ok()) << c.error().toStdString();
+    auto& esteira = *c.value();
+
+    sqlite3* outro = nullptr;
+    ASSERT_EQ(sqlite3_open_v2((pasta_.path() + QStringLiteral("/dados/ERP.db")).toLocal8Bit(),
+                              &outro, SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(outro, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_TRUE(esteira.send(leitura));
+    const bool viu = teste_estacao::aguardarAte(
+        [&] {
+            return tela.edtprogresso->text().startsWith(
+                QStringLiteral("Banco de dados ocupado - aguardando para registrar a caixa"));
+        },
+        10000);
+    sqlite3_exec(outro, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(outro);
+    EXPECT_TRUE(viu) << tela.edtprogresso->text().toStdString();
+    ASSERT_TRUE(teste_estacao::aguardarAte([&] { return !esteira.answers().isEmpty(); }, 10000));
+    EXPECT_EQ(esteira.answers(), QStringList{QStringLiteral("200: Transação OK")});
+    EXPECT_EQ(lotesDaCaixa(), 1);
+    EXPECT_EQ(mensagensNovas(), QStringList{QStringLiteral("Gerado Lote Entrada")});
+    EXPECT_TRUE(tela.emExecucao());
+}
+
+}  // namespace
+
+namespace {
+
+// A station started on "TODAS" reads the user's packing controller and books every box on the
+// line of its own pre-label, with that line's label.
+TEST_F(ThreadRegistro, TodasRegistraCadaCaixaNaLinhaDaSuaPreEtiqueta) {
+    auto p = sim::PackerSimulator::start();
+    ASSERT_TRUE(p.ok()) << p.error().toStdString();
+    auto& packer = *p.value();
+    executar(QStringLiteral("update korva_pcp.linha_producao set port_automatizacao = %1 "
+                            "where fornecedor_esteira_automat = 'Aplipack'")
+                 .arg(packer.port()));
+    QStringList mensagensEtiqueta;
+    const auto anterior = DefinirExibidorMensagemEtiqueta(
+        [&](const QString& texto, int, bool) { mensagensEtiqueta << texto; });
+    TF_ProducaoAutomatizada& tela = abrirComLinha(0);
+    tela.btnInicioClick();
+    ASSERT_TRUE(packer.waitForClients(1, 3000));
+    ASSERT_TRUE(tela.emExecucao());
+
+    ASSERT_TRUE(packer.feedBox(QStringLiteral("P200007"), 1001, 12, 20.0).ok());
+    ASSERT_TRUE(aguardarMensagens(1, 10000));
+    EXPECT_EQ(mensagensNovas(), QStringList{QStringLiteral("Gerado Lote Entrada")});
+    EXPECT_EQ(campoUltimaLinha(QStringLiteral("id_linha_producao")).asFloat(), 2);
+    EXPECT_EQ(campoUltimaLinha(QStringLiteral("id_pre_etiqueta")).asFloat(), 200007);
+    EXPECT_GT(campoUltimaLinha(QStringLiteral("id_lote_entrada")).asFloat(), 0);
+    // The label follows the booking.
+    EXPECT_TRUE(teste_estacao::aguardarAte(
+        [&] { return QFileInfo(privada_.filePath(QStringLiteral("etiquetas.prn"))).size() > 0; },
+        10000));
+    EXPECT_TRUE(mensagensEtiqueta.isEmpty()) << mensagensEtiqueta.join(u'|').toStdString();
+    EXPECT_TRUE(tela.emExecucao());
+    DefinirExibidorMensagemEtiqueta(anterior);
 }
 
 }  // namespace

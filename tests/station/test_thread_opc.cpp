@@ -1,13 +1,18 @@
-// The reading thread on an "Asuan" line: the handshake with the simulated PLC through our OPC
-// client library, and each failure of the controller link's set-up, made with a stand-in
-// library whose tags and refusals the test controls.
+// The reading thread on an "Asuan" line: the handshake with the simulated PLC through the OPC
+// client library that ships, over Modbus TCP, and each failure of the controller link with that
+// library (an unreachable, slow or vanishing PLC, an unknown tag, a register the PLC refuses, a
+// bad tag map); a stand-in library serves the failures the real one cannot produce (a missing
+// function).
 
 #include "sim/PlcSimulator.h"
 #include "station/MensagensErro.h"
 #include "tests/station/ThreadFixture.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLibrary>
+#include <QTcpServer>
+#include <QTimer>
 
 namespace {
 
@@ -28,6 +33,24 @@ protected:
             return false;
         });
     }
+
+    // The library that ships with short time-outs and a tag map: `mapa`, or the simulator's.
+    void usarBibliotecaReal(const sim::PlcSimulator& plc, const QString& mapa = {}) {
+        const QString caminho = privada_.filePath(QStringLiteral("tags.map"));
+        QFile arquivo(caminho);
+        ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        arquivo.write((mapa.isEmpty() ? plc.tagMap() : mapa).toLatin1());
+        arquivo.close();
+        configurar(QStringLiteral("opc/library"), QStringLiteral(KORVA_OPC_CLIENT));
+        configurar(QStringLiteral("opc/tag_map"), caminho);
+        configurar(QStringLiteral("opc/connect_timeout_ms"), QString::number(kTempoLimiteMs));
+        configurar(QStringLiteral("opc/response_timeout_ms"), QString::number(kTempoLimiteMs));
+    }
+    void definirTagsDoSimulador(const sim::PlcSimulator& plc) {
+        definirTags(plc.serverName(), plc.options().identifierTag, plc.options().readTag,
+                    plc.options().writeTag);
+    }
+    static constexpr int kTempoLimiteMs = 300;
 
     void definirTags(const QString& servidor, const QString& ident, const QString& leitura,
                      const QString& escrita) {
@@ -108,25 +131,23 @@ TEST_F(ThreadAsuan, ReinicioPeloTemporizadorTrocaAThreadEReconecta) {
     EXPECT_TRUE(mensagensNovas().isEmpty());
 }
 
-// A data tag that cannot be read gives one ERROR_9997 row, however often the station looks
-// again while the controller stays that way; the station keeps running.
+// A data tag the PLC refuses (an exception answer) gives one ERROR_9997 row, however often the
+// station looks again while the controller stays that way; the station keeps running.
 TEST_F(ThreadAsuan, FalhaAoLerUmTagDeDadosGravaUmaLinhaSo) {
-    QLibrary controle(QStringLiteral(KORVA_OPC_FALSO));
-    ASSERT_TRUE(controle.load()) << controle.errorString().toStdString();
-    auto reiniciar = reinterpret_cast<void (*)()>(controle.resolve("OpcFalsoReiniciar"));
-    auto recusar = reinterpret_cast<void (*)(const char*)>(controle.resolve("OpcFalsoRecusar"));
-    auto definir =
-        reinterpret_cast<void (*)(const char*, const char*)>(controle.resolve("OpcFalsoDefinir"));
-    ASSERT_TRUE(reiniciar && recusar && definir);
-    reiniciar();
-    configurar(QStringLiteral("opc/library"), QStringLiteral(KORVA_OPC_FALSO));
-    definirTags(QStringLiteral("Servidor.1"), QStringLiteral("Esteira.Identificador"),
-                QStringLiteral("Esteira.Dados"), QStringLiteral("Esteira.Pronto"));
+    auto p = sim::PlcSimulator::start();
+    ASSERT_TRUE(p.ok());
+    auto& plc = *p.value();
+    // Position 3 of the reading sits in a register the PLC does not have.
+    usarBibliotecaReal(plc, QStringLiteral("Esteira.Identificador holding 0\n"
+                                           "Esteira.Pronto holding 1\n"
+                                           "Esteira.Dados[0..2] input 0\n"
+                                           "Esteira.Dados[3] input 900\n"
+                                           "Esteira.Dados[4..31] input 4\n"));
+    definirTagsDoSimulador(plc);
     TF_ProducaoAutomatizada& tela = abrirComLinha(kLinhaAsuan);
     tela.btnInicioClick();
     ASSERT_TRUE(tela.emExecucao());
-    recusar("leitura:Esteira.Dados[3]");
-    definir("Esteira.Identificador", "1");
+    ASSERT_TRUE(plc.feed(QStringLiteral("0000012340000100005R1012%12500g")).ok());
     ASSERT_TRUE(aguardarMensagens(1));
     teste_estacao::aguardarAte([] { return false; }, 300);
     EXPECT_EQ(mensagensNovas(), QStringList{MensagensErro::Texto(9997)});
@@ -134,11 +155,102 @@ TEST_F(ThreadAsuan, FalhaAoLerUmTagDeDadosGravaUmaLinhaSo) {
     EXPECT_TRUE(leituras().isEmpty());
 }
 
+// A position the reading does not reach (0) before one it does is no reading: the box fails
+// with ERROR_9997 instead of being taken as a shorter text.
+TEST_F(ThreadAsuan, PosicaoVaziaNoMeioDaLeituraNaoEncurtaALeitura) {
+    auto p = sim::PlcSimulator::start();
+    ASSERT_TRUE(p.ok());
+    auto& plc = *p.value();
+    usarBibliotecaReal(plc);
+    definirTagsDoSimulador(plc);
+    TF_ProducaoAutomatizada& tela = abrirComLinha(kLinhaAsuan);
+    tela.btnInicioClick();
+    ASSERT_TRUE(aguardarEscrita(plc, plc.options().writeTag, QStringLiteral("1")));
+    const QByteArray leitura = "0000012340000100005R1012%12500g";
+    for (int i = 0; i < leitura.size(); ++i) {
+        ASSERT_TRUE(plc.set(plc.dataTag(i), i == 9 ? 0 : static_cast<quint16>(leitura[i])));
+    }
+    ASSERT_TRUE(plc.set(plc.options().identifierTag, 1));
+    ASSERT_TRUE(aguardarMensagens(1));
+    EXPECT_EQ(mensagensNovas(), QStringList{MensagensErro::Texto(9997)});
+    EXPECT_TRUE(leituras().isEmpty());
+}
+
+// The PLC goes away mid-shift: one ERROR_9996 row for the whole outage, the screen stays
+// responsive, and when the PLC is back the station finds it and takes the next box.
+TEST_F(ThreadAsuan, PlcSomeNoMeioDoTurnoUmaLinhaEReconecta) {
+    auto p = sim::PlcSimulator::start();
+    ASSERT_TRUE(p.ok());
+    std::unique_ptr<sim::PlcSimulator> plc = std::move(p).value();
+    usarBibliotecaReal(*plc);
+    definirTagsDoSimulador(*plc);
+    TF_ProducaoAutomatizada& tela = abrirComLinha(kLinhaAsuan);
+    tela.btnInicioClick();
+    ASSERT_TRUE(aguardarEscrita(*plc, plc->options().writeTag, QStringLiteral("1")));
+    const quint16 porta = plc->port();
+    plc.reset();
+    ASSERT_TRUE(aguardarMensagens(1));
+    teste_estacao::aguardarAte([] { return false; }, 1500);
+    EXPECT_EQ(mensagensNovas(), QStringList{MensagensErro::Texto(9996)});
+    EXPECT_TRUE(tela.emExecucao());
+
+    auto de_novo = sim::PlcSimulator::start({}, porta);
+    ASSERT_TRUE(de_novo.ok()) << de_novo.error().toStdString();
+    plc = std::move(de_novo).value();
+    // The PLC that came back knows nothing of the station: the station tells it again that it
+    // is ready.
+    ASSERT_TRUE(aguardarEscrita(*plc, plc->options().writeTag, QStringLiteral("1")));
+    const QString a = QStringLiteral("0000012340000100009R1012%12500g");
+    ASSERT_TRUE(plc->feed(a).ok());
+    EXPECT_TRUE(teste_estacao::aguardarAte([&] { return leituras() == QStringList{a}; }, 5000));
+    EXPECT_EQ(mensagensNovas(), QStringList{MensagensErro::Texto(9996)});
+}
+
+// A PLC that takes requests and never answers: the screen thread keeps serving its events while
+// the reading thread waits on the library, the stop click returns at once, and the thread is
+// gone within a second.
+TEST_F(ThreadAsuan, PlcMudoNaoPrendeATelaEAParadaLevaMenosDeUmSegundo) {
+    auto p = sim::PlcSimulator::start();
+    ASSERT_TRUE(p.ok());
+    auto& plc = *p.value();
+    usarBibliotecaReal(plc);
+    definirTagsDoSimulador(plc);
+    TF_ProducaoAutomatizada& tela = abrirComLinha(kLinhaAsuan);
+    tela.btnInicioClick();
+    ASSERT_TRUE(aguardarEscrita(plc, plc.options().writeTag, QStringLiteral("1")));
+    plc.setAnswerDelay(-1);
+
+    // The longest gap between two ticks of a 10 ms timer of the screen thread.
+    QElapsedTimer relogio;
+    relogio.start();
+    qint64 ultimo = 0;
+    qint64 maiorIntervalo = 0;
+    QTimer tique;
+    QObject::connect(&tique, &QTimer::timeout, [&] {
+        maiorIntervalo = std::max(maiorIntervalo, relogio.elapsed() - ultimo);
+        ultimo = relogio.elapsed();
+    });
+    tique.start(10);
+    // Each look at the tags now waits out the response time-out on the reading thread.
+    teste_estacao::aguardarAte([] { return false; }, 3 * kTempoLimiteMs);
+    ASSERT_TRUE(tela.emExecucao());
+    EXPECT_LT(maiorIntervalo, 250);
+
+    relogio.restart();
+    ultimo = 0;
+    tela.btnInicioClick();
+    EXPECT_LT(relogio.elapsed(), 200);
+    EXPECT_TRUE(teste_estacao::aguardarAte([] { return ThreadLeitura.isNull(); }, 1000));
+    EXPECT_LT(relogio.elapsed(), 1000);
+    EXPECT_LT(maiorIntervalo, 250);
+    EXPECT_EQ(tela.edtprogresso->text(), QStringLiteral("Parado"));
+}
+
 // Each failure of the set-up leaves exactly one row with its code and a stopped station.
 struct FalhaPreparacao {
     const char* nome;
-    const char* biblioteca;  // "falso", "incompleto" or "ausente"
-    const char* recusar;     // what the stand-in library refuses; empty for nothing
+    const char* biblioteca;  // "real", "falso", "incompleto", "corrompida" or "ausente"
+    const char* recusar;     // real: what goes wrong; stand-in: what it refuses
     int codigo;
 };
 
@@ -147,32 +259,49 @@ class ThreadAsuanFalhas : public ThreadAsuan,
 
 TEST_P(ThreadAsuanFalhas, DeixaUmaLinhaEATelaParada) {
     const FalhaPreparacao& f = GetParam();
-    QLibrary controle(QStringLiteral(KORVA_OPC_FALSO));
-    ASSERT_TRUE(controle.load()) << controle.errorString().toStdString();
-    using Reiniciar = void (*)();
-    using Recusar = void (*)(const char*);
-    auto reiniciar = reinterpret_cast<Reiniciar>(controle.resolve("OpcFalsoReiniciar"));
-    auto recusar = reinterpret_cast<Recusar>(controle.resolve("OpcFalsoRecusar"));
-    ASSERT_TRUE(reiniciar && recusar);
-    reiniciar();
-    if (f.recusar[0] != '\0') {
-        recusar(f.recusar);
-    }
     const QString biblioteca = QString::fromLatin1(f.biblioteca);
-    // A file that is there but is no library.
-    const QString corrompida = privada_.filePath(QStringLiteral("corrompida.so"));
-    {
-        QFile arquivo(corrompida);
-        ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
-        arquivo.write("isto nao e uma biblioteca");
+    const QString recusar = QString::fromLatin1(f.recusar);
+    auto p = sim::PlcSimulator::start();
+    ASSERT_TRUE(p.ok());
+    auto& plc = *p.value();
+    if (biblioteca == QLatin1String("real")) {
+        usarBibliotecaReal(plc, recusar == QLatin1String("mapa")
+                                    ? plc.tagMap() + QStringLiteral("Esteira.Extra holding\n")
+                                    : QString());
+        QString servidor = plc.serverName();
+        if (recusar == QLatin1String("conexao")) {
+            QTcpServer fechado;
+            ASSERT_TRUE(fechado.listen(QHostAddress::LocalHost, 0));
+            servidor = QStringLiteral("modbus://127.0.0.1:%1").arg(fechado.serverPort());
+        }
+        definirTags(servidor,
+                    recusar == QLatin1String("identificador") ? QStringLiteral("Esteira.Nada")
+                                                              : plc.options().identifierTag,
+                    recusar == QLatin1String("dados") ? QStringLiteral("Esteira.Outros")
+                                                      : plc.options().readTag,
+                    plc.options().writeTag);
+    } else {
+        QLibrary controle(QStringLiteral(KORVA_OPC_FALSO));
+        ASSERT_TRUE(controle.load()) << controle.errorString().toStdString();
+        auto reiniciar = reinterpret_cast<void (*)()>(controle.resolve("OpcFalsoReiniciar"));
+        ASSERT_TRUE(reiniciar);
+        reiniciar();
+        // A file that is there but is no library.
+        const QString corrompida = privada_.filePath(QStringLiteral("corrompida.so"));
+        {
+            QFile arquivo(corrompida);
+            ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
+            arquivo.write("isto nao e uma biblioteca");
+        }
+        configurar(QStringLiteral("opc/library"),
+                   biblioteca == QLatin1String("falso") ? QStringLiteral(KORVA_OPC_FALSO)
+                   : biblioteca == QLatin1String("incompleto")
+                       ? QStringLiteral(KORVA_OPC_INCOMPLETO)
+                   : biblioteca == QLatin1String("corrompida") ? corrompida
+                                                               : privada_.filePath("nada.so"));
+        definirTags(QStringLiteral("Servidor.1"), QStringLiteral("Esteira.Identificador"),
+                    QStringLiteral("Esteira.Dados"), QStringLiteral("Esteira.Pronto"));
     }
-    configurar(QStringLiteral("opc/library"),
-               biblioteca == QLatin1String("falso")        ? QStringLiteral(KORVA_OPC_FALSO)
-               : biblioteca == QLatin1String("incompleto") ? QStringLiteral(KORVA_OPC_INCOMPLETO)
-               : biblioteca == QLatin1String("corrompida") ? corrompida
-                                                           : privada_.filePath("nada.so"));
-    definirTags(QStringLiteral("Servidor.1"), QStringLiteral("Esteira.Identificador"),
-                QStringLiteral("Esteira.Dados"), QStringLiteral("Esteira.Pronto"));
 
     TF_ProducaoAutomatizada& tela = abrirComLinha(kLinhaAsuan);
     tela.btnInicioClick();
@@ -193,9 +322,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FalhaPreparacao{"SemArquivo", "ausente", "", 9994},
                       FalhaPreparacao{"ArquivoQueNaoEBiblioteca", "corrompida", "", 9994},
                       FalhaPreparacao{"FuncaoFaltando", "incompleto", "", 9994},
-                      FalhaPreparacao{"SemConexao", "falso", "conexao", 9995},
-                      FalhaPreparacao{"TagIdentificador", "falso", "Esteira.Identificador", 9996},
-                      FalhaPreparacao{"TagDeDados", "falso", "Esteira.Dados[7]", 9993}),
+                      FalhaPreparacao{"PlcInalcancavel", "real", "conexao", 9995},
+                      FalhaPreparacao{"MapaDeTagsComLinhaRuim", "real", "mapa", 9995},
+                      FalhaPreparacao{"TagIdentificador", "real", "identificador", 9996},
+                      FalhaPreparacao{"TagDeDados", "real", "dados", 9993}),
     [](const auto& info) { return std::string(info.param.nome); });
 
 }  // namespace

@@ -176,4 +176,70 @@ TEST_F(ThreadSerial, LeitorQueSomeNaoDerrubaAEstacaoQueParaLimpa) {
     EXPECT_TRUE(mensagensNovas().isEmpty());
 }
 
+// A scale on TCP that goes away: the operator is told, the next box is refused as not weighed
+// instead of taking the last weight received, and the scale is used again once it is back.
+TEST_F(ThreadSerial, BalancaDeRedeQueCaiNaoPesaComOPesoAntigoEVolta) {
+    semBalanca();
+    sim::ScaleOptions o;
+    o.intervalMs = 20;
+    auto servidor = sim::TcpScaleSimulator::create(o);
+    ASSERT_TRUE(servidor.ok());
+    const quint16 porta = servidor.value()->port();
+    executar(QStringLiteral("update korva_pcp.parametro_balanca_item set padrao = 1 - padrao"));
+    executar(QStringLiteral("update korva_pcp.parametro_balanca_item set ip_porta = %1 "
+                            "where comunicacao = 'I'")
+                 .arg(porta));
+    TF_ProducaoAutomatizada& tela = iniciar();
+    const QString primeira = sim::readerPacket(1234, 400005, u'R', u'1', 12);
+    ASSERT_TRUE(leitor_->sendPacket(primeira));
+    ASSERT_TRUE(teste_estacao::aguardarAte([&] { return !leituras().isEmpty(); }));
+    EXPECT_EQ(leituras().first(), primeira + QStringLiteral("12500g"));
+
+    servidor.value().reset();
+    const QString perdida = QStringLiteral("Balança desconectada - Reconectando...");
+    ASSERT_TRUE(teste_estacao::aguardarAte([&] { return tela.edtprogresso->text() == perdida; }));
+    ASSERT_TRUE(leitor_->sendPacket(sim::readerPacket(1234, 400006, u'R', u'1', 12)));
+    ASSERT_TRUE(aguardarMensagens(1));
+    EXPECT_EQ(mensagensNovas(), QStringList{MensagensErro::Texto(2)});
+    EXPECT_EQ(leituras().size(), 1);
+    // The waiting text gives way to the lost scale until it is back.
+    EXPECT_TRUE(teste_estacao::aguardarAte([&] { return tela.edtprogresso->text() == perdida; }));
+
+    o.weights = {{13.0, true}};
+    auto volta = sim::TcpScaleSimulator::create(o, porta);
+    ASSERT_TRUE(volta.ok()) << volta.error().toStdString();
+    ASSERT_TRUE(teste_estacao::aguardarAte([&] {
+        return tela.edtprogresso->text() == QStringLiteral("ERP Disponível - Aguardando...");
+    }));
+    const QString terceira = sim::readerPacket(1234, 400007, u'R', u'1', 12);
+    ASSERT_TRUE(leitor_->sendPacket(terceira));
+    ASSERT_TRUE(teste_estacao::aguardarAte([&] { return leituras().size() >= 2; }));
+    EXPECT_EQ(leituras().at(1), terceira + QStringLiteral("13000g"));
+}
+
+// A reader whose device goes away and comes back: the operator is told, and the station reads
+// from it again by itself.
+TEST_F(ThreadSerial, LeitorQueSomeEVoltaEReaberto) {
+    ligarBalanca(12.5);
+    TF_ProducaoAutomatizada& tela = iniciar();
+    leitor_.reset();
+    ASSERT_TRUE(teste_estacao::aguardarAte([&] {
+        return tela.edtprogresso->text() == QStringLiteral("Leitor desconectado - Reconectando...");
+    }));
+    sim::ReaderOptions opcoes;
+    opcoes.startText = QString();
+    opcoes.stopText = QStringLiteral("\r");
+    auto l = sim::SerialReaderSimulator::create(opcoes);
+    ASSERT_TRUE(l.ok()) << l.error().toStdString();
+    leitor_ = std::move(l).value();
+    qputenv("KORVA_SERIAL_COM4", leitor_->devicePath().toLocal8Bit());
+    ASSERT_TRUE(teste_estacao::aguardarAte([&] {
+        return tela.edtprogresso->text() == QStringLiteral("ERP Disponível - Aguardando...");
+    }));
+    const QString pacote = sim::readerPacket(1234, 400008, u'R', u'1', 12);
+    ASSERT_TRUE(leitor_->sendPacket(pacote));
+    ASSERT_TRUE(teste_estacao::aguardarAte([&] { return !leituras().isEmpty(); }));
+    EXPECT_EQ(leituras().first(), pacote + QStringLiteral("12500g"));
+}
+
 }  // namespace

@@ -34,6 +34,10 @@ TEST_P(FalhaNaGravacao, DeixaOBancoComoAntesDaCaixa) {
         << sqlite3_errmsg(servidor_->handle());
     EXPECT_ANY_THROW(processar(alcatra(5), ""));
     EXPECT_FALSE(conexao_->inTransaction());
+    // Nothing of the rolled-back booking is left for the failure row to point at.
+    EXPECT_EQ(caixa_.vIdLoteEntrada, 0);
+    EXPECT_EQ(caixa_.vIdProducaoAutomatica, 0);
+    EXPECT_EQ(caixa_.numeroCaixa, QString());
     EXPECT_EQ(estado(), antes);
     EXPECT_EQ(registradas_, 0);
     EXPECT_TRUE(etiquetas_.isEmpty());

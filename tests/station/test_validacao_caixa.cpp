@@ -8,6 +8,12 @@ QString contrafile(qint64 preEtiqueta, const QString& gramas, const QString& pec
     return leituraCaixa(QStringLiteral("1001"), preEtiqueta, pecas, gramas);
 }
 
+// A box of alcatra (code 1004) on the serial line, 20.100 kg net.
+QString alcatra(qint64 preEtiqueta) {
+    return leituraCaixa(QStringLiteral("1004"), preEtiqueta, QStringLiteral("12"),
+                        QStringLiteral("20230"));
+}
+
 }  // namespace
 
 TEST_F(ValidacaoFixture, CaixaValidaGeraLoteEntradaEProducao) {
@@ -78,9 +84,7 @@ class TabelaCaixas : public ValidacaoFixture, public ::testing::WithParamInterfa
 
 TEST_P(TabelaCaixas, ErroOuRegistro) {
     const CasoCaixa& caso = GetParam();
-    for (const QString& sql : QString::fromUtf8(caso.preparo).split(';', Qt::SkipEmptyParts)) {
-        executar(sql);
-    }
+    executarTodos(caso.preparo);
     const double entradasAntes = valor("select count(*) from korva_pcp.lote_entrada").asFloat();
     TDadosCaixa& caixa = processar(caso.leitura, QString::fromLatin1(caso.esteira));
     const double entradasDepois = valor("select count(*) from korva_pcp.lote_entrada").asFloat();
@@ -88,8 +92,8 @@ TEST_P(TabelaCaixas, ErroOuRegistro) {
         EXPECT_EQ(caixa.vERRO, QString());
         EXPECT_EQ(entradasDepois, entradasAntes + 1);
     } else {
-        EXPECT_TRUE(caixa.vERRO.startsWith(QString::fromLatin1(caso.erro) + QStringLiteral(": ")))
-            << caixa.vERRO.toStdString();
+        // The whole text, as the station's error table holds it under that code.
+        EXPECT_EQ(caixa.vERRO, MensagensErro::Texto(QByteArray(caso.erro).mid(6).toInt()));
         EXPECT_EQ(entradasDepois, entradasAntes);
         EXPECT_EQ(registradas_, 0);
     }
@@ -97,6 +101,10 @@ TEST_P(TabelaCaixas, ErroOuRegistro) {
 
 // Limits used below: contrafilé's outer box without plastic packs weighs 0.500 kg.
 #define SEM_PLASTICO "update korva_ven.embalagem set utiliza_embalagem_plastica = 0;"
+// The first boxes of the serial line's lot 1 were weighed ten minutes ago: the lot is not idle.
+#define LOTE_RECENTE                                    \
+    "update korva_pcp.pre_etiqueta set data_criacao = " \
+    "to_date('15/12/2026 09:20','dd/mm/yyyy hh24:mi') where id_lote_separacao = 1;"
 
 INSTANTIATE_TEST_SUITE_P(
     Validacao, TabelaCaixas,
@@ -163,7 +171,21 @@ INSTANTIATE_TEST_SUITE_P(
         CasoCaixa{"PecasAlemDaMateriaPrima",
                   "update korva_pec.destino_abate set utiliza_controle_peca = 1 where "
                   "id_destino_abate = 1",
-                  contrafile(200007, "20000"), "Aplipack", "ERROR_0017"}),
+                  contrafile(200007, "20000"), "Aplipack", "ERROR_0017"},
+        // Separation lots of the serial line's alcatra (order 105): the day's lot 1 is idle, so
+        // the box opens lot 2 and is its first-box sample.
+        CasoCaixa{"PrimeiraCaixaDoLoteEAmostra", "", alcatra(400005), "", "ERROR_0020"},
+        CasoCaixa{"ColetaSemRegraQueSeAplique",
+                  LOTE_RECENTE "update korva_pec.destino_abate set coleta_primeira_caixa_lote = 0, "
+                               "coleta_aleatoria_caixa_lote = 0 where id_destino_abate = 2",
+                  alcatra(400005), "", "ERROR_0018"},
+        CasoCaixa{"OrdemSemPesoRestante",
+                  LOTE_RECENTE
+                  "update korva_pec.destino_abate set controle_lote_por_op = 1 where "
+                  "id_destino_abate = 2;"
+                  "update korva_pcp.item_tabela_pcp set quantidade_produzir = 90 where "
+                  "id_item_tabela_pcp = 1051",
+                  alcatra(400005), "", "ERROR_0021"}),
     [](const ::testing::TestParamInfo<CasoCaixa>& info) { return std::string(info.param.nome); });
 
 TEST_F(ValidacaoFixture, PesoPadraoGravaDezQuilosEGuardaPesoReal) {

@@ -1,3 +1,4 @@
+#include "platform/system/NumberFormat.h"
 #include "tests/station/ValidacaoFixture.h"
 
 namespace {
@@ -138,12 +139,29 @@ TEST_F(LotesFixture, OrdemSemPesoRestanteNaoGravaNada) {
     EXPECT_EQ(conteudo("korva_pcp.lote_separacao") + conteudo("korva_pcp.pre_etiqueta"), antes);
 }
 
-TEST_F(LotesFixture, OrdemAnteriorComPesoAFazerImpedeACaixa) {
+// An older order of the line with weight left: its remaining weight is written "#,##0.00" with
+// the decimal separator in force, as the grid writes weights.
+struct CasoOrdemAnterior {
+    char separador;
+    double maximoLote;  // the destination's lot bound, kg (the older order has 464.5 in a lot)
+    const char* restante;
+};
+
+class OrdemAnterior : public LotesFixture, public ::testing::WithParamInterface<CasoOrdemAnterior> {
+protected:
+    void TearDown() override {
+        platform::system::setDecimalSeparator(QLatin1Char(','));
+        LotesFixture::TearDown();
+    }
+};
+
+TEST_P(OrdemAnterior, ComPesoAFazerImpedeACaixa) {
+    platform::system::setDecimalSeparator(QLatin1Char(GetParam().separador));
     loteRecente();
-    executar(
-        "update korva_pec.destino_abate set controle_lote_por_op = 1 where "
-        "id_destino_abate = 2");
-    // Order 108 of the same line and destination has 464.5 of its 500 kg in a lot.
+    executar(QStringLiteral("update korva_pec.destino_abate set controle_lote_por_op = 1, "
+                            "qtde_maxima_kg_lote = %1 where id_destino_abate = 2")
+                 .arg(GetParam().maximoLote));
+    // Order 108 of the same line and destination has 464.5 kg in a lot.
     executar(
         "insert into korva_pcp.tabela_pcp (id_tabela_pcp, codigo_empresa, descricao, "
         "situacao, operacao, origem, data_programacao, prioridade, id_linha_producao, "
@@ -159,10 +177,55 @@ TEST_F(LotesFixture, OrdemAnteriorComPesoAFazerImpedeACaixa) {
         "id_lote_separacao = 1, sequencia_etiqueta = 9 where id_pre_etiqueta = 400040");
     const QString antes = conteudo("korva_pcp.lote_separacao");
     EXPECT_EQ(processar(alcatra(5), "").vERRO,
-              QStringLiteral("ERROR_0022: Operação não permitida! A O.P ( 108 ), falta pesar "
-                             "35,50 Kg, é necessário concluir a mesma!"));
+              QStringLiteral("ERROR_0022: Operação não permitida! A O.P ( 108 ), falta pesar ") +
+                  QString::fromUtf8(GetParam().restante) +
+                  QStringLiteral(" Kg, é necessário concluir a mesma!"));
     EXPECT_EQ(conteudo("korva_pcp.lote_separacao"), antes);
 }
+
+INSTANTIATE_TEST_SUITE_P(Separadores, OrdemAnterior,
+                         ::testing::Values(CasoOrdemAnterior{',', 500, "35,50"},
+                                           CasoOrdemAnterior{'.', 500, "35.50"},
+                                           CasoOrdemAnterior{',', 2000, "1.535,50"},
+                                           CasoOrdemAnterior{'.', 2000, "1,535.50"}));
+
+// An order item whose production date carries a time of day: its lot is stored under the day
+// and found again by the next box, which joins it instead of opening a lot of its own.
+TEST_F(LotesFixture, LoteDeDataComHoraGuardaODiaEEAchadoDeNovo) {
+    executar(
+        "update korva_pcp.item_tabela_pcp set data_producao = "
+        "to_date('15/12/2026 10:45','dd/mm/yyyy hh24:mi') where id_item_tabela_pcp = 1051");
+    EXPECT_EQ(processar(alcatra(5), "").vERRO, MensagensErro::Texto(20));
+    ASSERT_EQ(lotes(), 2);
+    const double novo = preEtiqueta(5, "id_lote_separacao").asFloat();
+    EXPECT_EQ(lote(QStringLiteral("id_lote_separacao = %1").arg(novo), "data_lote").asDate().days,
+              hoje());
+
+    EXPECT_EQ(processar(alcatra(6), "").vERRO, QString());
+    EXPECT_EQ(lotes(), 2);
+    EXPECT_EQ(preEtiqueta(6, "id_lote_separacao").asFloat(), novo);
+    EXPECT_EQ(preEtiqueta(6, "sequencia_etiqueta").asFloat(), 2);
+}
+
+// Spread sampling asked for with no count of samples (0 or none) takes no box as a sample: the
+// lot at 250 kg of 1000 books the box.
+class SemQuantidadeDeAmostras : public LotesFixture,
+                                public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SemQuantidadeDeAmostras, NenhumaCaixaEAmostraEspalhada) {
+    loteRecente();
+    executar(QStringLiteral("update korva_pec.destino_abate set coleta_primeira_caixa_lote = 0, "
+                            "qtde_caixa_coleta_lote = %1 where id_destino_abate = 2")
+                 .arg(QLatin1String(GetParam())));
+    executar(
+        "update korva_pcp.pre_etiqueta set amostra_automatica = 0 where id_lote_separacao = 1");
+    executar("update korva_pcp.lote_separacao set peso_limite_lote = 1000, peso_produzido = 250");
+    EXPECT_EQ(processar(alcatra(5), "").vERRO, QString());
+    EXPECT_EQ(preEtiqueta(5, "amostra").asString(), QStringLiteral("N"));
+    EXPECT_EQ(preEtiqueta(5, "id_lote_separacao").asFloat(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Quantidades, SemQuantidadeDeAmostras, ::testing::Values("0", "null"));
 
 // The newest box of the newest lot with its lot's totals, as the station's statement finds it,
 // is the first row that the day's boxes totalled per lot give, for any product, pre-label,

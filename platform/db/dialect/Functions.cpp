@@ -3,6 +3,8 @@
 #include "platform/db/dialect/FunctionsModels.h"
 #include "platform/db/dialect/FunctionsSupport.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <cmath>
 
@@ -200,13 +202,19 @@ Value trunc(const Value& v, const std::optional<Value>& digitsOrFormat, const Nl
 }
 
 Value concat(const std::vector<Value>& parts, const Nls& nls) {
-    QString out;
+    QStringList texts;
+    qsizetype total = 0;
+    qsizetype longest = 0;
     for (const Value& part : parts) {
         if (!part.isNull()) {
-            out += textOf(part, nls);
+            texts << textOf(part, nls);
+            const qsizetype length = characterCount(texts.back());
+            total += length;
+            longest = std::max(longest, length);
         }
     }
-    return textValue(out);
+    checkTextGrowth(total, longest);
+    return textValue(texts.join(QString()));
 }
 
 Value decode(const std::vector<Value>& args, const Nls& nls) {

@@ -40,6 +40,22 @@ bool validNumericCharacter(QChar c) {
 
 }  // namespace
 
+qsizetype characterCount(QStringView text) {
+    qsizetype count = text.size();
+    for (const QChar c : text) {
+        if (c.isLowSurrogate()) {
+            --count;
+        }
+    }
+    return count;
+}
+
+void checkTextGrowth(qsizetype resultLength, qsizetype longestInput) {
+    if (resultLength > textLengthLimit(longestInput)) {
+        fail("ORA-01489: result of string concatenation is too long");
+    }
+}
+
 QString textOf(const Value& v, const Nls& nls) {
     switch (v.kind()) {
         case FieldType::String:

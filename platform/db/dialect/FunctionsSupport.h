@@ -39,6 +39,25 @@ inline Value textValue(const QString& text) {
     return text.isEmpty() ? Value() : Value::fromString(text);
 }
 
+// Oracle's SQL text stops at 4000 characters: a text function whose result would be longer
+// fails with ORA-01489 instead of growing. Text that is longer already (a CLOB's content) may
+// grow up to kMaxLobLength characters, a bound that keeps any statement's memory in reach.
+constexpr qsizetype kMaxTextLength = 4000;
+constexpr qsizetype kMaxLobLength = 16 * 1024 * 1024;
+
+// The number of characters of a text, a character outside the Basic Multilingual Plane (two
+// UTF-16 units) counting once.
+qsizetype characterCount(QStringView text);
+
+// The longest text a function may give for inputs of at most `longestInput` characters.
+inline qsizetype textLengthLimit(qsizetype longestInput) {
+    return longestInput > kMaxTextLength ? kMaxLobLength : kMaxTextLength;
+}
+
+// Fails with ORA-01489 when a result of `resultLength` characters is longer than inputs of at
+// most `longestInput` characters allow.
+void checkTextGrowth(qsizetype resultLength, qsizetype longestInput);
+
 // A value as text, the way Oracle converts it implicitly: numbers as TO_CHAR without a format,
 // dates in the session's date format, binary data in hexadecimal.
 QString textOf(const Value& v, const Nls& nls);

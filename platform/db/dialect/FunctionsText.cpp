@@ -11,9 +11,6 @@ using namespace detail;
 
 namespace {
 
-// Oracle's SQL text stops at 4000 characters; padding never grows a text beyond that.
-constexpr std::int64_t kMaxTextLength = 4000;
-
 // A text counted in characters as Oracle counts them: a character outside the Basic
 // Multilingual Plane (two UTF-16 units) is one character. Texts without such characters,
 // nearly all of them, are indexed directly.
@@ -104,7 +101,9 @@ Value pad(const Value& s, const Value& length, const std::optional<Value>& paddi
     if (isNullish(s) || isNullish(length) || isNullish(padding)) {
         return Value();
     }
-    const std::int64_t n = std::min(integerArgument(length, nls), kMaxTextLength);
+    // Oracle's padding stops at the longest text SQL holds, without an error.
+    const std::int64_t n =
+        std::min(integerArgument(length, nls), static_cast<std::int64_t>(kMaxTextLength));
     if (n <= 0) {
         return Value();
     }
@@ -239,7 +238,19 @@ Value replace(const Value& s, const Value& search, const std::optional<Value>& r
     }
     const QString with =
         replacement && !isNullish(*replacement) ? textOf(*replacement, nls) : QString();
-    text.replace(textOf(search, nls), with, Qt::CaseSensitive);
+    const QString what = textOf(search, nls);
+    if (with.size() > what.size()) {
+        // The result's length is known before it is built, so a text that would grow beyond
+        // the limit is refused without ever being made.
+        qsizetype hits = 0;
+        for (qsizetype at = text.indexOf(what); at >= 0;
+             at = text.indexOf(what, at + what.size())) {
+            ++hits;
+        }
+        const qsizetype length = characterCount(text);
+        checkTextGrowth(length + hits * (characterCount(with) - characterCount(what)), length);
+    }
+    text.replace(what, with, Qt::CaseSensitive);
     return textValue(text);
 }
 

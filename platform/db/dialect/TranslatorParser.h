@@ -201,6 +201,12 @@ private:
     void blockStatements(std::vector<Step>& steps);
     void blockStatement(std::vector<Step>& steps);
     QString procedureCall(const QString& name);
+    // The DATE columns of the DML target the parser stands at (upper case), and all its
+    // columns in order when `allColumns` is given; nothing when the table is unknown.
+    QStringList targetDateColumns(QStringList* allColumns);
+    // A value assigned to `column` (upper case), converted as Oracle converts it implicitly
+    // when the column holds dates.
+    Expr assignedValue(const QStringList& dateColumns, const QString& column);
     QString insertStatement();
     QString updateStatement();
     QString deleteStatement();
@@ -208,6 +214,7 @@ private:
     QString truncateStatement();
     void forUpdateClause();
     QString createStatement();
+    QString definedTableName();
     QString passThrough();
     void prescanSequences();
 
@@ -270,6 +277,9 @@ private:
     QSet<QString> drawnSequences_;
     // The statement ends in FOR UPDATE: it takes the write lock of its transaction.
     bool forUpdate_ = false;
+    // The stored name of the table whose columns a CREATE TABLE or ALTER TABLE defines; its
+    // type checks are renewed around the statement.
+    QString definedTable_;
     Clause clause_ = Clause::Other;
     int nesting_ = 0;
     // The select blocks' scopes, owned here; `scope_` is the block being read, and

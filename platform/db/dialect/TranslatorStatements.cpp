@@ -108,6 +108,9 @@ Translation Parser::translateStatement() {
         sql = procedureCall(nameChain().join(QLatin1Char('.')));
     } else if (w == QLatin1String("CREATE")) {
         sql = createStatement();
+    } else if (w == QLatin1String("ALTER") && atWord("TABLE", 1)) {
+        definedTable_ = definedTableName();
+        sql = passThrough();
     } else if (w == QLatin1String("DROP") || w == QLatin1String("ALTER")) {
         sql = passThrough();
     } else if (w == QLatin1String("TRUNCATE") && atWord("TABLE", 1)) {
@@ -128,6 +131,18 @@ Translation Parser::translateStatement() {
             throw TranslateError(QStringLiteral("ORA-00911: invalid character (;)"));
         }
         syntaxError("ORA-00933: SQL command not properly ended");
+    }
+    if (!definedTable_.isEmpty()) {
+        // The type checks of the table follow its columns: they are dropped before its
+        // definition changes (SQLite refuses to drop a column a trigger names) and made anew
+        // after it, all in one step for the caller.
+        const QString checks = QStringLiteral("SELECT ORA_COLUMN_CHECKS(%1, %2)");
+        t.isBlock = true;
+        t.body.push_back(sqlStep(QStringLiteral("SELECT ORA_WRITE_LOCK()")));
+        t.body.push_back(sqlStep(checks.arg(quoteString(definedTable_), QStringLiteral("0"))));
+        t.body.push_back(sqlStep(sql));
+        t.body.push_back(sqlStep(checks.arg(quoteString(definedTable_), QStringLiteral("1"))));
+        return t;
     }
     t.body.push_back(kind == Step::Kind::Sql ? sqlStep(sql) : controlStep(kind));
     t.parameters = parameters_;
@@ -279,18 +294,57 @@ QString Parser::procedureCall(const QString& name) {
     return QStringLiteral("SELECT ORA_CALL(") + args.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
+QStringList Parser::targetDateColumns(QStringList* allColumns) {
+    // Read ahead without moving on: the DML target's stored name.
+    const size_t start = pos_;
+    QStringList dates;
+    if (peek().is(Token::Kind::Word) || peek().is(Token::Kind::QuotedId)) {
+        const QStringList parts = nameChain();
+        std::vector<Catalog::Column> columns;
+        if (parts.size() <= 2 && catalog_.columns(storedObjectName(parts), &columns)) {
+            for (const auto& c : columns) {
+                const QString type = c.declaredType.toUpper();
+                if (type.startsWith(QLatin1String("DATE")) ||
+                    type.startsWith(QLatin1String("TIMESTAMP"))) {
+                    dates << c.name.toUpper();
+                }
+                if (allColumns) {
+                    *allColumns << c.name.toUpper();
+                }
+            }
+        }
+    }
+    pos_ = start;
+    return dates;
+}
+
+Expr Parser::assignedValue(const QStringList& dateColumns, const QString& column) {
+    Expr value = expression();
+    // A DATE column takes text as Oracle converts it implicitly, in the session's date format;
+    // a value known to be a date (or a number, as dates travel) passes unchanged.
+    if (dateColumns.contains(column) && !isKnownDate(value.type) &&
+        value.sql != QLatin1String("NULL")) {
+        value.sql = QStringLiteral("ORA_CAST_DATE(%1)").arg(value.sql);
+    }
+    return value;
+}
+
 QString Parser::insertStatement() {
     expectWord("INSERT", "ORA-00900: invalid SQL statement");
     if (atWord("ALL") || atWord("FIRST")) {
         unsupported(QStringLiteral("INSERT ALL"));
     }
     expectWord("INTO", "ORA-00925: missing INTO keyword");
+    QStringList targets;
+    const QStringList dates = targetDateColumns(&targets);
     QString sql = QStringLiteral("INSERT INTO ") + tableReference(true);
     if (atSymbol("(") && !atWord("SELECT", 1) && !atWord("WITH", 1)) {
         next();
         QStringList columns;
+        targets.clear();
         do {
-            columns << quoteIdentifier(nameChain().back());
+            targets << nameChain().back();
+            columns << quoteIdentifier(targets.back());
         } while (acceptSymbol(","));
         expectSymbol(")", "ORA-00907: missing right parenthesis");
         sql += QStringLiteral(" (") + columns.join(QStringLiteral(", ")) + QLatin1Char(')');
@@ -299,7 +353,7 @@ QString Parser::insertStatement() {
         expectSymbol("(", "ORA-00906: missing left parenthesis");
         QStringList values;
         do {
-            values << expression().sql;
+            values << assignedValue(dates, targets.value(values.size())).sql;
         } while (acceptSymbol(","));
         expectSymbol(")", "ORA-00907: missing right parenthesis");
         sql += QStringLiteral(" VALUES (") + values.join(QStringLiteral(", ")) + QLatin1Char(')');
@@ -319,6 +373,7 @@ QString Parser::insertStatement() {
 
 QString Parser::updateStatement() {
     expectWord("UPDATE", "ORA-00900: invalid SQL statement");
+    const QStringList dates = targetDateColumns(nullptr);
     QString sql = QStringLiteral("UPDATE ") + tableReference(true);
     expectWord("SET", "ORA-00971: missing SET keyword");
     QStringList assignments;
@@ -335,9 +390,10 @@ QString Parser::updateStatement() {
                                QStringLiteral(") = ") + subquery();
         } else {
             // Oracle lets the column carry the table's alias; SQLite wants the bare name.
-            const QString column = quoteIdentifier(nameChain().back());
+            const QString name = nameChain().back();
             expectSymbol("=", "ORA-00927: missing equal sign");
-            assignments << column + QStringLiteral(" = ") + expression().sql;
+            assignments << quoteIdentifier(name) + QStringLiteral(" = ") +
+                               assignedValue(dates, name).sql;
         }
     } while (acceptSymbol(","));
     sql += QStringLiteral(" SET ") + assignments.join(QStringLiteral(", "));
@@ -472,7 +528,22 @@ QString Parser::createStatement() {
                              QStringLiteral(" ON ") + storedObjectName(table) + QLatin1Char(' ');
         return head + passThrough();
     }
+    if (atWord("TABLE", 1)) {
+        definedTable_ = definedTableName();
+    }
     return passThrough();
+}
+
+QString Parser::definedTableName() {
+    // CREATE TABLE name / ALTER TABLE name: read ahead without moving on.
+    const size_t start = pos_;
+    next();
+    next();
+    const QStringList parts = nameChain();
+    pos_ = start;
+    return parts.size() == 2 && parts.front() != QLatin1String("SYS")
+               ? parts.front() + QLatin1Char('.') + parts.back()
+               : parts.back();
 }
 
 QString Parser::passThrough() {

@@ -1,6 +1,7 @@
 #include "platform/db/Value.h"
 #include "platform/db/DbError.h"
 #include "platform/db/ParameterList.h"
+#include "tests/support/NumerosComVirgula.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,30 @@ TEST(Value, ConversionsBetweenKinds) {
     EXPECT_EQ(Value::fromDate({2}).asString(), QStringLiteral("01/01/1900"));
     EXPECT_EQ(Value::fromString(QStringLiteral("01/01/1900")).asDate().days, 2);
     EXPECT_EQ(Value::fromInteger(7).kind(), FieldType::Integer);
+}
+
+// Numbers become the same text whatever the process locale: labels, lookup keys and statements
+// read them.
+TEST(Value, NumberTextIgnoresTheProcessLocale) {
+    NumerosComVirgula virgula;
+    if (!virgula.ativo()) {
+        GTEST_SKIP() << "no comma-decimal locale is installed (./run setup generates pt_BR)";
+    }
+    const struct {
+        double valor;
+        const char* texto;
+    } casos[] = {{12.5, "12.5"},
+                 {-0.25, "-0.25"},
+                 {0.1 + 0.2, "0.3"},
+                 {1e-7, "0.0000001"},
+                 {123456.789, "123456.789"},
+                 {3, "3"},
+                 {1.5e20, "150000000000000000000"}};
+    for (const auto& c : casos) {
+        EXPECT_EQ(plainNumber(c.valor), QLatin1String(c.texto)) << c.texto;
+    }
+    EXPECT_EQ(Value::fromFloat(12.5).asString(), QStringLiteral("12.5"));
+    EXPECT_EQ(Value::fromString(QStringLiteral("12.5")).asFloat(), 12.5);
 }
 
 TEST(ParameterList, KeepsOrderAndComparesKeysWithoutCase) {

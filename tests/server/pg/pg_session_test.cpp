@@ -7,6 +7,7 @@
 #include <libpq-fe.h>
 
 #include <cstring>
+#include <optional>
 
 using platform::db::Connection;
 using platform::db::DayCount;
@@ -232,4 +233,60 @@ TEST_F(PgFixture, AServerRestartFailsTheStatementNamingTheServerAndANewSessionCo
     session_ = std::move(again).value();
     connection_->attach(session_->handle());
     EXPECT_EQ(exec(QStringLiteral("INSERT INTO caixa VALUES (1)")), 1);
+}
+
+// Run limits hold on the server, for the statement and the functions it calls, and go with
+// the run: in a transaction, what follows the run writes and waits as before.
+TEST_F(PgFixture, RunLimitsRefuseWritesCancelLongRunsAndCountRowsThenLeaveTheSessionAsItWas) {
+    using platform::db::LimitError;
+    using platform::db::RunLimits;
+    exec(QStringLiteral("CREATE TABLE nota (id numeric)"));
+    exec(
+        QStringLiteral("CREATE FUNCTION anota() RETURNS numeric LANGUAGE plpgsql AS "
+                       "$$ BEGIN INSERT INTO nota VALUES (9); RETURN 1; END $$"));
+    struct Case {
+        const char* sql;
+        RunLimits limits;
+        std::optional<LimitError::Kind> refused;
+    };
+    const Case cases[] = {
+        {"INSERT INTO nota VALUES (1)", {true, 0, 0}, LimitError::Kind::Write},
+        {"SELECT anota()", {true, 0, 0}, LimitError::Kind::Write},
+        {"SELECT pg_sleep(2)", {true, 100, 0}, LimitError::Kind::Time},
+        {"SELECT g FROM generate_series(1, 5) g", {true, 0, 4}, LimitError::Kind::Rows},
+        {"SELECT g FROM generate_series(1, 5) g", {true, 1000, 5}, std::nullopt},
+        {"INSERT INTO nota VALUES (2)", {false, 1000, 0}, std::nullopt},
+    };
+    for (const bool inTransaction : {false, true}) {
+        if (inTransaction) {
+            connection_->startTransaction();
+        }
+        for (const auto& c : cases) {
+            Query q(*connection_);
+            q.setSql(QString::fromUtf8(c.sql));
+            std::optional<LimitError::Kind> refused;
+            try {
+                const platform::db::ScopedRunLimits limited(c.limits);
+                q.open();
+                EXPECT_EQ(q.recordCount(), QString::fromUtf8(c.sql).startsWith("SELECT") ? 5 : 0)
+                    << c.sql;
+            } catch (const LimitError& e) {
+                refused = e.kind();
+            }
+            EXPECT_EQ(refused, c.refused) << c.sql << " in transaction " << inTransaction;
+        }
+        // Unlimited statements after the runs write and are not cancelled.
+        EXPECT_EQ(exec(QStringLiteral("INSERT INTO nota SELECT 3 FROM pg_sleep(0.2)")), 1);
+        if (inTransaction) {
+            connection_->commit();
+        }
+    }
+    Query all(*connection_);
+    all.setSql(QStringLiteral("SELECT id FROM nota ORDER BY id"));
+    all.open();
+    QStringList ids;
+    for (; !all.eof(); all.next()) {
+        ids << all.field(QStringLiteral("ID")).asString();
+    }
+    EXPECT_EQ(ids.join(QLatin1Char(',')), QStringLiteral("2,2,3,3"));
 }

@@ -52,10 +52,20 @@ TEST_F(Robustness, DeepNestingFailsWithAnError) {
 }
 
 TEST_F(Robustness, ConcatenationChainsOfAnyLength) {
-    for (const int length : {2, 127, 128, 5000, 30000}) {
+    // Long chains translate and run; their result stops at Oracle's 4000 characters.
+    for (const int length : {2, 127, 128, 3999, 5000, 30000}) {
         const QString sql = QStringLiteral("select 'a'") + repeated(" || 'b' || null", length) +
                             QStringLiteral(" from dual");
-        EXPECT_EQ(scalar(sql).asString(), QStringLiteral("a") + repeated("b", length)) << length;
+        if (length < 4000) {
+            EXPECT_EQ(scalar(sql).asString(), QStringLiteral("a") + repeated("b", length))
+                << length;
+        } else {
+            EXPECT_EQ(failure(sql),
+                      QStringLiteral("ORA-01489: result of string concatenation is too long"));
+        }
+        const QString nulls = QStringLiteral("select 'a'") + repeated(" || null", length) +
+                              QStringLiteral(" || 'b' from dual");
+        EXPECT_EQ(scalar(nulls).asString(), QStringLiteral("ab")) << length;
     }
 }
 

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/db/Value.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace server {
+class SqlExec;
+}
+
+// The settings the line runner changes for one run (a line's controller port and weighing
+// window, the station's printer port and PLC tag server). A plant's data must not keep them when
+// the run is killed, so each change is first written, with the value it replaces, to an undo
+// journal in the data folder, locked by the running process. The run puts the values back at its
+// end and removes its journal; a journal whose process died is replayed by the next program that
+// calls restoreLeftOverrides on the folder.
+namespace host::line {
+
+// Which settings the runner may change: a journal names nothing else, so a journal edited by
+// hand cannot reach other tables or columns.
+enum class Override {
+    LineWeighingWindow,  // KORVA_PCP.LINHA_PRODUCAO.TIMEOUT_PESAGEM, by line
+    LineControllerPort,  // KORVA_PCP.LINHA_PRODUCAO.PORT_AUTOMATIZACAO, by line
+    StationPrinterPort,  // KORVA_PCP.PARAMETRO_BALANCA.PORTA_IMPRESSORA_1, by parameter id
+    StationTagServer,    // KORVA_PCP.PARAMETRO_BALANCA.PLC_TAG_SERVER, by parameter id
+};
+
+class Overrides {
+public:
+    // The journal is created on the first change.
+    Overrides(const server::SqlExec& sql, QString folder);
+    // Puts every changed setting back (newest change first) and removes the journal.
+    ~Overrides();
+    Overrides(const Overrides&) = delete;
+    Overrides& operator=(const Overrides&) = delete;
+
+    // Sets the setting of `key` to `value` for the run, after the journal holds its old value.
+    // Throws platform::db::DbError when the journal cannot be written (then nothing changed).
+    void set(Override what, double key, const platform::db::Value& value);
+
+private:
+    struct Change {
+        Override what;
+        double key = 0;
+        platform::db::Value old;
+        platform::db::Value set;
+    };
+    void journal(const Change& change);
+
+    const server::SqlExec& sql_;
+    const QString folder_;
+    QString path_;
+    int fd_ = -1;
+    std::vector<Change> changes_;
+};
+
+// Replays the journals of runs that ended without putting their settings back (killed), newest
+// first, and removes them; a journal still locked by a running process is left alone. A setting
+// changed by someone else since the run set it keeps its new value. Returns how many settings
+// were put back; journals that cannot be read are left in place and reported in `problems`.
+int restoreLeftOverrides(const server::SqlExec& sql, const QString& folder,
+                         QString* problems = nullptr);
+
+}  // namespace host::line
