@@ -60,8 +60,7 @@ EmbeddedSession::EmbeddedSession(sqlite3* db, QString serverName, std::function<
 
 EmbeddedSession::~EmbeddedSession() {
     // Prepared statements must be finalized before their handle is closed by its owner.
-    index_.clear();
-    lru_.clear();
+    cache_.clear();
     if (closer_) {
         closer_();
     }
@@ -123,18 +122,11 @@ std::shared_ptr<StatementBackend> EmbeddedSession::prepareUncached(const QString
 }
 
 std::shared_ptr<StatementBackend> EmbeddedSession::prepare(const QString& sql) {
-    const auto found = index_.find(sql);
-    if (found != index_.end()) {
-        lru_.splice(lru_.begin(), lru_, found.value());
-        return found.value()->statement;
+    if (auto kept = cache_.find(sql)) {
+        return kept;
     }
     auto statement = prepareUncached(sql);
-    lru_.push_front(Entry{sql, statement});
-    index_.insert(sql, lru_.begin());
-    if (static_cast<int>(lru_.size()) > kCapacity) {
-        index_.remove(lru_.back().sql);
-        lru_.pop_back();
-    }
+    cache_.keep(sql, statement);
     return statement;
 }
 

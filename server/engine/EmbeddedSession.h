@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/Backend.h"
+#include "platform/db/StatementCache.h"
 #include "platform/db/dialect/Translation.h"
 
 #include <QHash>
@@ -67,13 +68,7 @@ private:
     std::recursive_mutex ownMutex_;
     SessionCatalog catalog_;
 
-    static constexpr int kCapacity = 256;
-    struct Entry {
-        QString sql;
-        std::shared_ptr<platform::db::StatementBackend> statement;
-    };
-    std::list<Entry> lru_;
-    QHash<QString, std::list<Entry>::iterator> index_;
+    platform::db::StatementCache cache_;
 };
 
 // Makes lent handles of the embedded server usable by platform::db::Connection::attach in

@@ -57,8 +57,7 @@ PgSession::PgSession(PgLentSession* lent, bool owner, QString serverName)
 PgSession::~PgSession() {
     // Server-side statements go with the connection; a borrower releases its own ones.
     lock();
-    index_.clear();
-    lru_.clear();
+    cache_.clear();
     unlock();
     if (owner_) {
         std::memset(lent_->marker, 0, sizeof lent_->marker);
@@ -167,18 +166,11 @@ std::shared_ptr<platform::db::StatementBackend> PgSession::prepareUncached(const
 }
 
 std::shared_ptr<platform::db::StatementBackend> PgSession::prepare(const QString& sql) {
-    const auto found = index_.find(sql);
-    if (found != index_.end()) {
-        lru_.splice(lru_.begin(), lru_, found.value());
-        return found.value()->statement;
+    if (auto kept = cache_.find(sql)) {
+        return kept;
     }
     auto statement = prepareUncached(sql);
-    lru_.push_front(Entry{sql, statement});
-    index_.insert(sql, lru_.begin());
-    if (static_cast<int>(lru_.size()) > kCapacity) {
-        index_.remove(lru_.back().sql);
-        lru_.pop_back();
-    }
+    cache_.keep(sql, statement);
     return statement;
 }
 

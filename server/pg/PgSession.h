@@ -2,6 +2,7 @@
 
 #include "platform/Result.h"
 #include "platform/db/Backend.h"
+#include "platform/db/StatementCache.h"
 
 #include <QHash>
 #include <QString>
@@ -76,13 +77,7 @@ private:
     QString serverName_;
     quint64 statements_ = 0;
 
-    static constexpr int kCapacity = 256;
-    struct Entry {
-        QString sql;
-        std::shared_ptr<platform::db::StatementBackend> statement;
-    };
-    std::list<Entry> lru_;
-    QHash<QString, std::list<Entry>::iterator> index_;
+    platform::db::StatementCache cache_;
 };
 
 // Makes lent PostgreSQL sessions usable by platform::db::Connection::attach in this process,
