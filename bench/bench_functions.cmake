@@ -1,1 +1,1 @@
-target_link_libraries(${name} PRIVATE platform_db)
+target_link_libraries(${name} PRIVATE platform_db_dialect)

@@ -74,6 +74,16 @@ void setData(Query& q, const QString& nome, const Value& data) {
 // Steps 3 to 14: the box against the pre-label, the line, the order and the lot rules.
 void valida(TDadosCaixa& caixa, TConsultasLeitura& q, const TContextoValidacao& ctx) {
     Query& aux = q.Q_Aux;
+    // The pre-label's row is locked before the used-box check, so that the check and the
+    // booking are one step also on a server that locks rows, not whole files: a second station
+    // with the same pre-label waits here until this booking ends, then finds it booked.
+    aux.setSql(
+        QStringLiteral(" select id_pre_etiqueta from korva_pcp.pre_etiqueta\n"
+                       "  where id_pre_etiqueta = :id_pre_etiqueta\n"
+                       "  for update"));
+    aux.setFloat(QStringLiteral("id_pre_etiqueta"), contagem(caixa.FNumeroCaixa));
+    aux.open();
+    aux.close();
     // 3. A pre-label already booked.
     aux.setSql(
         QStringLiteral(" select id_lote_entrada from korva_pcp.producao_automatica\n"

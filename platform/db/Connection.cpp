@@ -1,15 +1,10 @@
 #include "platform/db/Connection.h"
 
+#include "platform/db/Backend.h"
 #include "platform/db/DbError.h"
-#include "platform/db/HandleState.h"
 #include "platform/db/Query.h"
-#include "platform/db/dialect/Errors.h"
 
 #include <QHash>
-
-#include <sqlite3.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace platform::db {
 
@@ -18,7 +13,6 @@ namespace {
 struct Registry {
     std::mutex mutex;
     QHash<QString, Connection*> connections;  // by lower-case name
-    QHash<QString, Driver> drivers;           // by lower-case name
 };
 
 Registry& registry() {
@@ -26,60 +20,7 @@ Registry& registry() {
     return instance;
 }
 
-// Copies `size` bytes from `address` without touching them from user space: the kernel reads
-// them for a pipe and reports EFAULT for unmapped memory instead of faulting the process. A
-// handle from the host may point anywhere, so it is never dereferenced directly.
-bool copyFrom(const void* address, void* out, size_t size) {
-    int fds[2];
-    if (pipe(fds) != 0) {
-        return false;
-    }
-    // The raw system call, not the C library's write: memory checkers watch the latter and
-    // would report the very probe that keeps a bad handle from being read.
-    const auto written = static_cast<ssize_t>(syscall(SYS_write, fds[1], address, size));
-    const bool ok = written == static_cast<ssize_t>(size) &&
-                    read(fds[0], out, size) == static_cast<ssize_t>(size);
-    close(fds[0]);
-    close(fds[1]);
-    return ok;
-}
-
-// A lent handle must point at an open SQLite connection. SQLite keeps the connection's VFS as
-// the first member of its connection object, so a pointer whose first word is not one of the
-// registered VFS objects is certainly not a connection.
-void checkHandle(void* handle) {
-    if (!handle) {
-        throw DbError(QStringLiteral("Invalid database handle: none was given."));
-    }
-    const void* first = nullptr;
-    if (!copyFrom(handle, &first, sizeof first)) {
-        throw DbError(QStringLiteral("Invalid database handle."));
-    }
-    bool known = false;
-    for (sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr); vfs; vfs = vfs->pNext) {
-        if (vfs == first) {
-            known = true;
-            break;
-        }
-    }
-    if (!known) {
-        throw DbError(QStringLiteral("Invalid database handle."));
-    }
-}
-
 }  // namespace
-
-void registerDriver(const QString& name, Driver driver) {
-    auto& r = registry();
-    std::lock_guard lock(r.mutex);
-    r.drivers.insert(name.toLower(), std::move(driver));
-}
-
-void unregisterDriver(const QString& name) {
-    auto& r = registry();
-    std::lock_guard lock(r.mutex);
-    r.drivers.remove(name.toLower());
-}
 
 Connection::Connection(const QString& name, const QString& driverName)
     : name_(name), driverName_(driverName) {
@@ -137,17 +78,14 @@ void Connection::setAfterConnect(std::function<void(Connection&)> hook) {
 }
 
 void Connection::attach(void* handle) {
-    checkHandle(handle);
-    auto state = std::make_shared<HandleState>(static_cast<sqlite3*>(handle), false,
-                                               std::function<void()>());
-    state->loadCatalog();
+    auto state = adoptHandle(handle);
     std::lock_guard lock(mutex_);
     state_ = std::move(state);
     attached_ = true;
 }
 
 void Connection::detach() {
-    std::shared_ptr<HandleState> old;
+    std::shared_ptr<SessionBackend> old;
     {
         std::lock_guard lock(mutex_);
         old = std::move(state_);
@@ -162,23 +100,11 @@ void Connection::open() {
         if (state_) {
             return;
         }
-        Driver driver;
-        {
-            auto& r = registry();
-            std::lock_guard registryLock(r.mutex);
-            driver = r.drivers.value(driverName_.toLower());
-        }
-        if (!driver) {
-            throw DbError(QStringLiteral("No database driver '%1' for connection '%2'.")
-                              .arg(driverName_, name_));
-        }
-        auto opened = driver(params_);
+        auto opened = openBackendSession(params_);
         if (!opened) {
             throw DbError(opened.error());
         }
-        auto state = std::make_shared<HandleState>(opened->handle, true, opened->close);
-        state->loadCatalog();
-        state_ = std::move(state);
+        state_ = std::move(opened).value();
         attached_ = false;
         hook = afterConnect_;
     }
@@ -209,10 +135,10 @@ bool Connection::isAttached() const {
 
 void* Connection::handle() const {
     std::lock_guard lock(mutex_);
-    return state_ ? state_->db() : nullptr;
+    return state_ ? state_->handle() : nullptr;
 }
 
-std::shared_ptr<HandleState> Connection::acquire() {
+std::shared_ptr<SessionBackend> Connection::acquire() {
     {
         std::lock_guard lock(mutex_);
         if (state_) {
@@ -227,21 +153,6 @@ std::shared_ptr<HandleState> Connection::acquire() {
     return state_;
 }
 
-namespace {
-
-// Runs a transaction command on a locked session; DbError with the server's text on failure.
-void transactionCommand(sqlite3* db, const char* sql) {
-    char* error = nullptr;
-    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
-    if (rc != SQLITE_OK) {
-        const QString message = QString::fromUtf8(error ? error : sqlite3_errmsg(db));
-        sqlite3_free(error);
-        throw DbError(dialect::oracleErrorText(rc, message), QString::fromLatin1(sql));
-    }
-}
-
-}  // namespace
-
 void Connection::startTransaction() {
     auto state = acquire();
     // Taken before looking at the transaction: a transaction of another thread holds this lock
@@ -255,7 +166,7 @@ void Connection::startTransaction() {
                     QStringLiteral("A transaction is already open on connection '%1'.").arg(name_));
             }
         }
-        transactionCommand(state->db(), "BEGIN IMMEDIATE");
+        state->begin();
     } catch (...) {
         state->unlock();
         throw;
@@ -266,7 +177,7 @@ void Connection::startTransaction() {
 }
 
 void Connection::commit() {
-    std::shared_ptr<HandleState> state;
+    std::shared_ptr<SessionBackend> state;
     {
         std::lock_guard lock(mutex_);
         if (!transaction_ || transactionOwner_ != std::this_thread::get_id()) {
@@ -277,11 +188,15 @@ void Connection::commit() {
         state = transaction_;
     }
     try {
-        transactionCommand(state->db(), "COMMIT");
+        state->commit();
     } catch (...) {
         // A commit that failed leaves nothing half written: the transaction is undone.
-        if (!sqlite3_get_autocommit(state->db())) {
-            sqlite3_exec(state->db(), "ROLLBACK", nullptr, nullptr, nullptr);
+        if (state->inTransaction()) {
+            try {
+                state->rollback();
+            } catch (const DbError&) {
+                // The commit's failure is the one reported.
+            }
         }
         {
             std::lock_guard lock(mutex_);
@@ -298,7 +213,7 @@ void Connection::commit() {
 }
 
 void Connection::rollback() {
-    std::shared_ptr<HandleState> state;
+    std::shared_ptr<SessionBackend> state;
     {
         std::lock_guard lock(mutex_);
         if (!transaction_ || transactionOwner_ != std::this_thread::get_id()) {
@@ -308,22 +223,17 @@ void Connection::rollback() {
         }
         state = std::move(transaction_);
     }
-    // SQLite ends a transaction by itself after some failures; then there is nothing to undo.
-    const bool open = !sqlite3_get_autocommit(state->db());
-    int rc = SQLITE_OK;
-    QString message;
-    if (open) {
-        char* error = nullptr;
-        rc = sqlite3_exec(state->db(), "ROLLBACK", nullptr, nullptr, &error);
-        if (rc != SQLITE_OK) {
-            message = QString::fromUtf8(error ? error : sqlite3_errmsg(state->db()));
+    // A server may end a transaction by itself after some failures; then there is nothing
+    // to undo.
+    try {
+        if (state->inTransaction()) {
+            state->rollback();
         }
-        sqlite3_free(error);
+    } catch (...) {
+        state->unlock();
+        throw;
     }
     state->unlock();
-    if (rc != SQLITE_OK) {
-        throw DbError(dialect::oracleErrorText(rc, message), QStringLiteral("ROLLBACK"));
-    }
 }
 
 bool Connection::inTransaction() const {

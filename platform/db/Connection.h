@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/Result.h"
 #include "platform/db/ParameterList.h"
 
 #include <QString>
@@ -11,31 +10,16 @@
 #include <set>
 #include <thread>
 
-struct sqlite3;
-
 namespace platform::db {
 
 class Query;
-class HandleState;
-
-// A handle that a driver opened for a connection that opens itself, with the way to close it.
-struct OpenedHandle {
-    sqlite3* handle = nullptr;
-    std::function<void()> close;
-};
-
-// A driver opens a database session from a connection's parameter list.
-using Driver = std::function<platform::Result<OpenedHandle>(const ParameterList&)>;
-
-// Drivers are registered by name (names compare without case); the embedded server registers
-// one so that a connection can open itself when no handle has been lent to it.
-void registerDriver(const QString& name, Driver driver);
-void unregisterDriver(const QString& name);
+class SessionBackend;
 
 // A named database connection. Names compare without case and are unique while the
 // connection lives; statements find their connection by name. A connection is either
-// attached to a handle lent by its owner (never closed here) or opened by itself through its
-// driver from its parameter list, after which the connect hook runs.
+// attached to a handle lent by its owner (never closed here) or opened by itself from its
+// parameter list, through the backend that serves its "SERVER NAME", after which the connect
+// hook runs.
 class Connection {
 public:
     explicit Connection(const QString& name, const QString& driverName = QStringLiteral("ORACLE"));
@@ -56,12 +40,12 @@ public:
     void setAfterConnect(std::function<void(Connection&)> hook);
 
     // Attaches to a handle lent by the owner of the session. The handle must be an open
-    // connection prepared by the embedded ERP server; anything else raises DbError and leaves
-    // the connection as it was.
+    // session prepared by an ERP server of ours; anything else raises DbError and leaves the
+    // connection as it was.
     void attach(void* handle);
     // Lets go of the lent handle (the handle is set to none); the owner keeps it open.
     void detach();
-    // Opens the connection itself through its driver when it has no handle; runs the hook.
+    // Opens the connection itself through its backend when it has no handle; runs the hook.
     void open();
     // Closes every open statement and then the connection (a lent handle is only let go of).
     void close();
@@ -75,16 +59,17 @@ public:
     int openDatasetCount() const;
 
     // The session a statement runs in; opens the connection when needed. For Query.
-    std::shared_ptr<HandleState> acquire();
+    std::shared_ptr<SessionBackend> acquire();
 
-    // A write transaction. startTransaction takes the server's write lock at once ("BEGIN
-    // IMMEDIATE"), so what the transaction reads cannot be changed by another session before it
-    // ends, and it holds this connection's session for the calling thread: statements of other
-    // threads on this connection wait until commit or rollback. Statements run meanwhile by the
-    // calling thread belong to the transaction; a COMMIT sent as a statement would end it, so
-    // none may be sent. Sequence values drawn meanwhile stay drawn, as sequences are kept
-    // apart. One transaction at a time; commit and rollback must come from the thread that
-    // started it. Failures raise DbError with the server's text; a failed commit is rolled back.
+    // A write transaction. startTransaction takes the server's write lock at once where the
+    // server locks whole databases (rows read FOR UPDATE are locked where it locks rows), so
+    // what the transaction reads cannot be changed by another session before it ends, and it
+    // holds this connection's session for the calling thread: statements of other threads on this
+    // connection wait until commit or rollback. Statements run meanwhile by the calling thread
+    // belong to the transaction; a COMMIT sent as a statement would end it, so none may be sent.
+    // Sequence values drawn meanwhile stay drawn, as sequences are kept apart. One transaction at a
+    // time; commit and rollback must come from the thread that started it. Failures raise DbError
+    // with the server's text; a failed commit is rolled back.
     void startTransaction();
     void commit();
     void rollback();
@@ -101,11 +86,11 @@ private:
     mutable std::mutex mutex_;
     ParameterList params_;
     std::function<void(Connection&)> afterConnect_;
-    std::shared_ptr<HandleState> state_;
+    std::shared_ptr<SessionBackend> state_;
     bool attached_ = false;
     std::set<Query*> openQueries_;
     // The session held by the open transaction and the thread that holds it.
-    std::shared_ptr<HandleState> transaction_;
+    std::shared_ptr<SessionBackend> transaction_;
     std::thread::id transactionOwner_;
 };
 

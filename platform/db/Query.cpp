@@ -1,114 +1,27 @@
 #include "platform/db/Query.h"
 
+#include "platform/db/Backend.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
-#include "platform/db/HandleState.h"
-#include "platform/db/RunGuard.h"
-#include "platform/db/dialect/Errors.h"
+#include "platform/db/Redaction.h"
 
-#include <QHash>
-
-#include <sqlite3.h>
-
-#include <cmath>
+#include <algorithm>
+#include <iterator>
 
 namespace platform::db {
 
 namespace {
 
-FieldType typeFromDeclaration(const char* declared) {
-    if (!declared) {
-        return FieldType::Unknown;
-    }
-    const QByteArray d = QByteArray(declared).toUpper();
-    if (d.contains("DATE") || d.contains("TIMESTAMP")) {
-        return FieldType::DateTime;
-    }
-    if (d.contains("CHAR") || d.contains("CLOB") || d.contains("TEXT")) {
-        return FieldType::String;
-    }
-    if (d.contains("BLOB") || d.contains("RAW")) {
-        return FieldType::Blob;
-    }
-    if (d.contains("NUM") || d.contains("INT") || d.contains("FLOA") || d.contains("REAL") ||
-        d.contains("DEC") || d.contains("DOUB")) {
-        return FieldType::Float;
-    }
-    return FieldType::Unknown;
-}
-
-void bindValue(sqlite3_stmt* stmt, int position, const Value& value) {
-    switch (value.kind()) {
-        case FieldType::Unknown:
-            sqlite3_bind_null(stmt, position);
-            break;
-        case FieldType::Float: {
-            // A whole number binds as an integer, so that it compares as Oracle compares it
-            // with text columns ("5", not "5.0").
-            const double v = value.asFloat();
-            if (v == std::trunc(v) && std::fabs(v) < 9.0e15) {
-                sqlite3_bind_int64(stmt, position, static_cast<sqlite3_int64>(v));
-            } else {
-                sqlite3_bind_double(stmt, position, v);
-            }
-            break;
-        }
-        case FieldType::Integer:
-            sqlite3_bind_int64(stmt, position, value.asInteger());
-            break;
-        case FieldType::String: {
-            const QByteArray utf8 = value.asString().toUtf8();
-            sqlite3_bind_text(stmt, position, utf8.constData(), static_cast<int>(utf8.size()),
-                              SQLITE_TRANSIENT);
-            break;
-        }
-        case FieldType::DateTime:
-            sqlite3_bind_double(stmt, position, value.asDate().days);
-            break;
-        case FieldType::Blob: {
-            const QByteArray bytes = value.asBlob();
-            sqlite3_bind_blob(stmt, position, bytes.constData(), static_cast<int>(bytes.size()),
-                              SQLITE_TRANSIENT);
-            break;
-        }
-    }
-}
-
-Value columnValue(sqlite3_stmt* stmt, int column, FieldType declared) {
-    switch (sqlite3_column_type(stmt, column)) {
-        case SQLITE_INTEGER:
-            if (declared == FieldType::DateTime) {
-                return Value::fromDate({static_cast<double>(sqlite3_column_int64(stmt, column))});
-            }
-            return Value::fromInteger(sqlite3_column_int64(stmt, column));
-        case SQLITE_FLOAT:
-            if (declared == FieldType::DateTime) {
-                return Value::fromDate({sqlite3_column_double(stmt, column)});
-            }
-            return Value::fromFloat(sqlite3_column_double(stmt, column));
-        case SQLITE_TEXT: {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-            return Value::fromString(QString::fromUtf8(text, sqlite3_column_bytes(stmt, column)));
-        }
-        case SQLITE_BLOB: {
-            const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt, column));
-            return Value::fromBlob(QByteArray(bytes, sqlite3_column_bytes(stmt, column)));
-        }
-        default:
-            return Value();
-    }
-}
-
-// Marks a cached statement as running for a scope.
-class InUse {
+// Marks a statement as running for a scope.
+class Busy {
 public:
-    explicit InUse(CachedStatement& s) : s_(s) { s_.inUse = true; }
-    ~InUse() { s_.inUse = false; }
-    InUse(const InUse&) = delete;
-    InUse& operator=(const InUse&) = delete;
+    explicit Busy(StatementBackend& s) : s_(s) { s_.busy = true; }
+    ~Busy() { s_.busy = false; }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
 
 private:
-    CachedStatement& s_;
+    StatementBackend& s_;
 };
 
 // The rows and counts one run produced.
@@ -119,161 +32,6 @@ struct Outcome {
     int rows = 0;
     int changed = 0;
 };
-
-class Runner {
-public:
-    Runner(HandleState& state, CachedStatement& statement, const std::vector<const Value*>& values,
-           const QString& sql, const RunGuard& limits)
-        : st_(statement), values_(values), sql_(sql), db_(state.db()), limits_(limits) {}
-
-    // Runs one prepared step to its end; collects its rows into `out` when given.
-    void step(PreparedStep& step, Outcome* out) {
-        sqlite3_stmt* stmt = step.stmt;
-        for (size_t i = 0; i < step.paramSlots.size(); ++i) {
-            const int slot = step.paramSlots[i];
-            if (slot >= 0) {
-                bindValue(stmt, static_cast<int>(i) + 1, *values_[static_cast<size_t>(slot)]);
-            }
-        }
-        const int columns = out ? sqlite3_column_count(stmt) : 0;
-        if (out) {
-            describe(stmt, columns, *out);
-        }
-        int rc;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-            if (!out) {
-                continue;
-            }
-            for (int c = 0; c < columns; ++c) {
-                out->cells.push_back(
-                    columnValue(stmt, c, st_.declaredTypes[static_cast<size_t>(c)]));
-            }
-            ++out->rows;
-            try {
-                limits_.checkRows(out->rows);
-            } catch (const DbError&) {
-                sqlite3_reset(stmt);
-                sqlite3_clear_bindings(stmt);
-                throw;
-            }
-        }
-        if (rc != SQLITE_DONE) {
-            const QString message = QString::fromUtf8(sqlite3_errmsg(db_));
-            sqlite3_reset(stmt);
-            sqlite3_clear_bindings(stmt);
-            limits_.checkFailure(rc, message);
-            throw DbError(dialect::oracleErrorText(rc, message), redactedStatement(sql_));
-        }
-        // Procedure calls and package variables run as read-only SELECTs, after which SQLite
-        // still reports the count of the previous change; only writing steps count.
-        if (out && !sqlite3_stmt_readonly(stmt)) {
-            out->changed += sqlite3_changes(db_);
-        }
-        sqlite3_reset(stmt);
-        sqlite3_clear_bindings(stmt);
-    }
-
-    void plain(const char* sql) {
-        char* error = nullptr;
-        const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &error);
-        if (rc != SQLITE_OK) {
-            const QString message = QString::fromUtf8(error ? error : sqlite3_errmsg(db_));
-            sqlite3_free(error);
-            throw DbError(dialect::oracleErrorText(rc, message), redactedStatement(sql_));
-        }
-    }
-
-private:
-    void describe(sqlite3_stmt* stmt, int columns, Outcome& out) {
-        if (!st_.columnsKnown) {
-            st_.columnNames.clear();
-            st_.declaredTypes.clear();
-            QHash<QString, int> seen;
-            for (int c = 0; c < columns; ++c) {
-                QString name = QString::fromUtf8(sqlite3_column_name(stmt, c));
-                const int count = seen.value(name.toUpper(), 0);
-                seen.insert(name.toUpper(), count + 1);
-                if (count > 0) {
-                    name += QLatin1Char('_') + QString::number(count);
-                }
-                st_.columnNames.push_back(name);
-                // SQLite declares only plain columns; the translator knows which expressions
-                // are dates, kept as day counts.
-                const auto& dates = st_.translation.dateColumns;
-                const bool isDate =
-                    static_cast<size_t>(c) < dates.size() && dates[static_cast<size_t>(c)];
-                st_.declaredTypes.push_back(
-                    isDate ? FieldType::DateTime
-                           : typeFromDeclaration(sqlite3_column_decltype(stmt, c)));
-            }
-            st_.columnsKnown = true;
-        }
-        out.names = st_.columnNames;
-        out.types = st_.declaredTypes;
-    }
-
-    CachedStatement& st_;
-    const std::vector<const Value*>& values_;
-    const QString& sql_;
-    sqlite3* db_;
-    const RunGuard& limits_;
-};
-
-void runBlock(HandleState& state, CachedStatement& st, Runner& runner, Outcome& out) {
-    // A block is one statement for its caller: without a handler, a failure undoes the
-    // block's work since its start or its last COMMIT.
-    const QByteArray savepoint = "ORA_BLOCK_" + QByteArray::number(state.nextBlockDepth());
-    struct Depth {
-        HandleState& s;
-        ~Depth() { s.leaveBlock(); }
-    } depth{state};
-    const QByteArray begin = "SAVEPOINT " + savepoint;
-    const QByteArray release = "RELEASE " + savepoint;
-    const QByteArray undo = "ROLLBACK TO " + savepoint;
-    auto runSteps = [&](std::vector<PreparedStep>& steps) {
-        for (auto& step : steps) {
-            switch (step.kind) {
-                case dialect::Step::Kind::Commit:
-                    runner.plain(release.constData());
-                    runner.plain(begin.constData());
-                    break;
-                case dialect::Step::Kind::Rollback:
-                    runner.plain(undo.constData());
-                    break;
-                case dialect::Step::Kind::Sql: {
-                    Outcome discard;
-                    runner.step(step, &discard);
-                    out.changed += discard.changed;
-                    break;
-                }
-            }
-        }
-    };
-    auto abandon = [&] {
-        try {
-            runner.plain(undo.constData());
-            runner.plain(release.constData());
-        } catch (const DbError&) {
-            // The transaction is gone already (SQLite rolls back on some errors by itself).
-        }
-    };
-    runner.plain(begin.constData());
-    try {
-        runSteps(st.body);
-    } catch (const DbError&) {
-        if (!st.translation.hasHandler) {
-            abandon();
-            throw;
-        }
-        try {
-            runSteps(st.handler);
-        } catch (const DbError&) {
-            abandon();
-            throw;
-        }
-    }
-    runner.plain(release.constData());
-}
 
 }  // namespace
 
@@ -415,9 +173,9 @@ Connection* Query::resolveConnection() const {
 QStringList Query::parameterNames() {
     auto state = resolveConnection()->acquire();
     SessionLock lock(*state);
-    auto statement = state->statement(sql_);
+    auto statement = state->prepare(sql_);
     QStringList names;
-    for (const auto& name : statement->translation.parameters) {
+    for (const auto& name : statement->parameterNames()) {
         names << name;
     }
     return names;
@@ -433,47 +191,42 @@ void Query::run(bool wantRows) {
     Outcome out;
     {
         SessionLock lock(*state);
-        std::shared_ptr<CachedStatement> statement = cached_.lock();
+        std::shared_ptr<StatementBackend> statement = cached_.lock();
         // The statement prepared for this text on this session serves again unless it is
         // running already (a nested statement of the same text).
-        if (!statement || cachedFor_.lock() != state || statement->inUse) {
-            statement = state->statement(sql_);
-            if (statement->inUse) {
-                statement = state->uncachedStatement(sql_);
+        if (!statement || cachedFor_.lock() != state || statement->busy) {
+            statement = state->prepare(sql_);
+            if (statement->busy) {
+                statement = state->prepareUncached(sql_);
             } else {
                 cached_ = statement;
                 cachedFor_ = state;
             }
         }
-        const auto& declared = statement->translation.parameters;
-        std::vector<const Value*> values(declared.size(), nullptr);
-        for (size_t i = 0; i < declared.size(); ++i) {
-            for (const auto& p : params_) {
-                if (p.name == declared[i]) {
-                    values[i] = &p.value;
-                    break;
-                }
-            }
-            if (!values[i]) {
+        Busy busy(*statement);
+        for (const QString& declared : statement->parameterNames()) {
+            const auto found = std::find_if(params_.begin(), params_.end(),
+                                            [&](const Param& p) { return p.name == declared; });
+            if (found == params_.end()) {
                 throw DbError(
-                    QStringLiteral("ORA-01008: not all variables bound (%1)").arg(declared[i]),
+                    QStringLiteral("ORA-01008: not all variables bound (%1)").arg(declared),
                     redactedStatement(sql_));
             }
+            statement->bind(declared, found->value);
         }
-        InUse inUse(*statement);
-        const RunGuard limits(state->db(), *statement, sql_);
-        Runner runner(*state, *statement, values, sql_, limits);
-        if (statement->translation.isBlock) {
-            runBlock(*state, *statement, runner, out);
-        } else if (!statement->body.empty()) {
-            PreparedStep& step = statement->body.front();
-            if (step.kind == dialect::Step::Kind::Sql) {
-                runner.step(step, &out);
-            } else if (!sqlite3_get_autocommit(state->db())) {
-                // Statements commit by themselves; a COMMIT or ROLLBACK sent alone only
-                // matters inside a transaction someone opened.
-                runner.plain(step.kind == dialect::Step::Kind::Commit ? "COMMIT" : "ROLLBACK");
-            }
+        const OutermostRun limited;
+        statement->execute(limited.limits());
+        out.changed = statement->rowsAffected();
+        const int columns = statement->columnCount();
+        for (int c = 0; c < columns; ++c) {
+            const ColumnInfo column = statement->describe(c);
+            out.names.push_back(column.name);
+            out.types.push_back(column.type);
+        }
+        std::vector<Value> row;
+        while (statement->fetch(row)) {
+            std::move(row.begin(), row.end(), std::back_inserter(out.cells));
+            ++out.rows;
         }
     }
     // Columns whose type the server did not declare take the type of their first value.

@@ -14,8 +14,8 @@
 namespace platform::db {
 
 class Connection;
-class HandleState;
-struct CachedStatement;
+class SessionBackend;
+class StatementBackend;
 
 // A statement on a named connection: Oracle SQL text with `:name` parameters (names compare
 // without case; a name that recurs has one value), opened with its rows buffered (so that
@@ -117,10 +117,10 @@ private:
     int rowsAffected_ = 0;
     Connection* openOn_ = nullptr;
 
-    // The cached translation of the current text on the session it was made for. The session
-    // owns its prepared statements, so they are finalized before its handle goes away.
-    std::weak_ptr<CachedStatement> cached_;
-    std::weak_ptr<HandleState> cachedFor_;
+    // The statement prepared for the current text on the session it was made for. The session
+    // owns its prepared statements, so they are released before its handle goes away.
+    std::weak_ptr<StatementBackend> cached_;
+    std::weak_ptr<SessionBackend> cachedFor_;
 };
 
 }  // namespace platform::db

@@ -2,6 +2,7 @@
 
 #include "platform/db/DbError.h"
 #include "platform/db/dialect/Errors.h"
+#include "server/engine/EmbeddedSession.h"
 #include "server/engine/EngineImpl.h"
 #include "server/engine/StorageFiles.h"
 
@@ -160,6 +161,8 @@ void createDatabaseFile(sqlite3* db) {
 }  // namespace
 
 OpenResult EngineConnection::open(const OpenOptions& options) {
+    // Clients in this process attach to the handles the engine lends through its backend.
+    registerEmbeddedHandles();
     if (options.dataFolder.isEmpty()) {
         return OpenResult::failure(QStringLiteral("The embedded server needs a data folder."));
     }

@@ -1,7 +1,9 @@
 #include "database/DataModuleLibrary.h"
+#include "platform/db/Backend.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "server/ErpServer.h"
+#include "server/engine/EmbeddedSession.h"
 #include "translations/Language.h"
 
 #include <QCoreApplication>
@@ -52,7 +54,7 @@ protected:
         dados_.reset();
         host_.reset();
         server_.reset();
-        platform::db::unregisterDriver(QStringLiteral("ORACLE"));
+        platform::db::unregisterBackend(QStringLiteral("TESTE"));
         qunsetenv("KORVA_SETTINGS");
     }
 
@@ -73,21 +75,25 @@ protected:
         return static_cast<int>(q.field(0).asInteger());
     }
 
-    // Lets "Data_Base" open itself on this test's server through the driver "ORACLE".
+    // Lets "Data_Base" open itself on this test's server, whatever server name it is given.
     void registrarDriver() {
-        platform::db::registerDriver(
-            QStringLiteral("ORACLE"),
-            [this](const platform::db::ParameterList& params)
-                -> platform::Result<platform::db::OpenedHandle> {
-                lastParams_ = params;
-                auto conexao = server_->openConnection(params.value(QStringLiteral("USER NAME")));
-                if (!conexao) {
-                    return platform::Result<platform::db::OpenedHandle>::failure(conexao.error());
-                }
-                std::shared_ptr<server::engine::EngineConnection> aberta =
-                    std::move(conexao).value();
-                return platform::db::OpenedHandle{aberta->handle(), [aberta] {}};
-            });
+        using Aberta = platform::Result<std::shared_ptr<platform::db::SessionBackend>>;
+        platform::db::registerBackend(
+            QStringLiteral("TESTE"),
+            {[](const QString&) { return true; },
+             [this](const platform::db::ParameterList& params) -> Aberta {
+                 lastParams_ = params;
+                 auto conexao = server_->openConnection(params.value(QStringLiteral("USER NAME")));
+                 if (!conexao) {
+                     return Aberta::failure(conexao.error());
+                 }
+                 std::shared_ptr<server::engine::EngineConnection> aberta =
+                     std::move(conexao).value();
+                 auto sessao = std::make_shared<server::engine::EmbeddedSession>(
+                     aberta->handle(), QStringLiteral("teste"), [aberta] {});
+                 sessao->loadCatalog();
+                 return std::shared_ptr<platform::db::SessionBackend>(std::move(sessao));
+             }});
     }
 
     int empresaDaSessao() {

@@ -369,6 +369,15 @@ TEST(Storage, WritingBlocksQueueAndALockHeldTooLongGivesOra00054) {
             EXPECT_TRUE(e.text().startsWith(QStringLiteral("ORA-00054"))) << e.text().toStdString();
             EXPECT_TRUE(e.text().contains(QStringLiteral("esperado 0."))) << e.text().toStdString();
         }
+        // A single statement that meets the lock shows Oracle's text, none of the engine's.
+        q.setSql(QStringLiteral("UPDATE KORVA_PCP.LOTE_ENTRADA SET PESO = 2"));
+        try {
+            q.execute();
+            ADD_FAILURE() << "the statement did not wait for the lock";
+        } catch (const platform::db::DbError& e) {
+            EXPECT_EQ(e.text(), QStringLiteral("ORA-00054: resource busy and acquire with NOWAIT "
+                                               "specified or timeout expired"));
+        }
         connection.detach();
     }
     server::ErpServerOptions options = optionsFor(folder);

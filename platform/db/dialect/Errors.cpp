@@ -284,18 +284,20 @@ QString textForCode(int primary, const QString& message) {
     const auto withDetail = [&message](const char* text) {
         return QString::fromLatin1(text) + QStringLiteral(" (") + message + QLatin1Char(')');
     };
+    // The engine's words for a lock, a refusal or a cancel say nothing that Oracle's text does
+    // not; the operator sees Oracle's text alone.
+    const auto alone = [](const char* text) { return QString::fromLatin1(text); };
     switch (primary) {
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
-            return withDetail(
+            return alone(
                 "ORA-00054: resource busy and acquire with NOWAIT specified or timeout expired");
         case SQLITE_NOMEM:
-            return withDetail("ORA-04030: out of process memory");
+            return alone("ORA-04030: out of process memory");
         case SQLITE_READONLY:
-            return withDetail(
-                "ORA-16000: database or pluggable database open for read-only access");
+            return alone("ORA-16000: database or pluggable database open for read-only access");
         case SQLITE_INTERRUPT:
-            return withDetail("ORA-01013: user requested cancel of current operation");
+            return alone("ORA-01013: user requested cancel of current operation");
         case SQLITE_IOERR:
             return withDetail("ORA-01115: IO error reading block from file");
         case SQLITE_CORRUPT:

@@ -1,6 +1,8 @@
 #include "DbFixture.h"
 
+#include "platform/db/Backend.h"
 #include "platform/db/DbError.h"
+#include "server/engine/EmbeddedSession.h"
 
 #include <sqlite3.h>
 
@@ -39,37 +41,39 @@ TEST_F(DbFixture, DetachAndReattachToTheSameHandle) {
     EXPECT_FALSE(connection_->isConnected());
     Query q(QStringLiteral("data_base"));
     q.setSql(QStringLiteral("SELECT NOME FROM KORVA.ITEM"));
-    EXPECT_THROW(q.open(), DbError);  // no handle and no driver to open one
+    EXPECT_THROW(q.open(), DbError);  // no handle and no backend to open one
     connection_->attach(engine_->handle());
     q.open();
     EXPECT_EQ(q.field(QStringLiteral("nome")).asString(), QStringLiteral("um"));
 }
 
-TEST_F(DbFixture, OpensItselfThroughItsDriverAndRunsTheHookWithItsParameters) {
+TEST_F(DbFixture, OpensItselfThroughTheBackendOfItsServerAndRunsTheHookWithItsParameters) {
     server::engine::OpenOptions options;
     options.dataFolder = dir_.path();
     options.schemas = {QStringLiteral("KORVA"), QStringLiteral("KORVA_PCP")};
     options.user = QStringLiteral("OPERADOR");
-    std::vector<std::unique_ptr<server::engine::EngineConnection>> opened;
-    registerDriver(
-        QStringLiteral("TESTDRIVER"),
-        [&](const ParameterList& params) -> platform::Result<OpenedHandle> {
-            if (params.value(QStringLiteral("SERVER NAME")) != QStringLiteral("demo")) {
-                return platform::Result<OpenedHandle>::failure(QStringLiteral("unknown server"));
-            }
-            auto engine = server::engine::EngineConnection::open(options);
-            if (!engine) {
-                return platform::Result<OpenedHandle>::failure(engine.error());
-            }
-            opened.push_back(std::move(engine).value());
-            auto* raw = opened.back().get();
-            return OpenedHandle{raw->handle(), [&opened, raw] {
-                                    std::erase_if(opened,
-                                                  [raw](auto& e) { return e.get() == raw; });
-                                }};
-        });
+    int sessions = 0;
+    using Opened = platform::Result<std::shared_ptr<SessionBackend>>;
+    registerBackend(QStringLiteral("TESTBACKEND"),
+                    {[](const QString& server) { return server == QStringLiteral("demo"); },
+                     [&](const ParameterList&) -> Opened {
+                         auto engine = server::engine::EngineConnection::open(options);
+                         if (!engine) {
+                             return Opened::failure(engine.error());
+                         }
+                         std::shared_ptr<server::engine::EngineConnection> kept =
+                             std::move(engine).value();
+                         ++sessions;
+                         auto session = std::make_shared<server::engine::EmbeddedSession>(
+                             kept->handle(), QStringLiteral("demo"), [&sessions, kept]() mutable {
+                                 kept.reset();
+                                 --sessions;
+                             });
+                         session->loadCatalog();
+                         return std::shared_ptr<SessionBackend>(std::move(session));
+                     }});
 
-    Connection own(QStringLiteral("Own"), QStringLiteral("testdriver"));
+    Connection own(QStringLiteral("Own"));
     QString seen;
     own.setAfterConnect([&](Connection& c) {
         Query q(c);
@@ -89,9 +93,10 @@ TEST_F(DbFixture, OpensItselfThroughItsDriverAndRunsTheHookWithItsParameters) {
     EXPECT_EQ(seen, QStringLiteral("7/0"));
     EXPECT_TRUE(own.isConnected());
     EXPECT_FALSE(own.isAttached());
+    EXPECT_EQ(sessions, 1);
     own.close();
-    EXPECT_TRUE(opened.empty());
-    unregisterDriver(QStringLiteral("TESTDRIVER"));
+    EXPECT_EQ(sessions, 0);
+    unregisterBackend(QStringLiteral("TESTBACKEND"));
 }
 
 TEST_F(DbFixture, ClosingDatasetsClosesEveryOpenStatementOfTheConnection) {

@@ -36,11 +36,11 @@ TEST(OracleErrorText, SqliteMessagesBecomeOraclesTexts) {
         {SQLITE_ERROR, "sub-select returns 2 columns - expected 1", "",
          "ORA-00913: too many values"},
         {SQLITE_BUSY, "database is locked", "",
-         "ORA-00054: resource busy and acquire with NOWAIT specified or timeout expired "
-         "(database is locked)"},
+         "ORA-00054: resource busy and acquire with NOWAIT specified or timeout expired"},
+        {SQLITE_LOCKED | (1 << 8), "database table is locked", "",
+         "ORA-00054: resource busy and acquire with NOWAIT specified or timeout expired"},
         {SQLITE_READONLY, "attempt to write a readonly database", "",
-         "ORA-16000: database or pluggable database open for read-only access (attempt to "
-         "write a readonly database)"},
+         "ORA-16000: database or pluggable database open for read-only access"},
         {SQLITE_ERROR, "HAVING clause on a non-aggregate query", "",
          "ORA-00937: not a single-group group function"},
         {SQLITE_ERROR, "unrecognized token: \"'abc\ndef\"", "",

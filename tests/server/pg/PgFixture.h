@@ -1,0 +1,52 @@
+#pragma once
+
+#include "PgCluster.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "server/pg/PgSession.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// A new empty database on the program's private cluster, with a session of the backend as its
+// owner opens it and the connection "Data_Base" attached to the handle the session lends.
+class PgFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QString error;
+        cluster_ = PgCluster::shared(&error);
+        ASSERT_NE(cluster_, nullptr) << error.toStdString();
+        database_ = cluster_->createDatabase();
+        ASSERT_FALSE(database_.isEmpty());
+        server::pg::registerPgBackend();
+        auto session = server::pg::PgSession::connect(login());
+        ASSERT_TRUE(session.ok()) << session.error().toStdString();
+        session_ = std::move(session).value();
+        connection_ = std::make_unique<platform::db::Connection>(QStringLiteral("Data_Base"));
+        connection_->attach(session_->handle());
+    }
+
+    void TearDown() override {
+        connection_.reset();
+        session_.reset();
+    }
+
+    server::pg::PgLogin login() const {
+        server::pg::PgLogin login;
+        login.serverName = cluster_->uri(database_);
+        login.password = PgCluster::password();
+        return login;
+    }
+
+    int exec(const QString& sql) {
+        platform::db::Query q(*connection_);
+        q.setSql(sql);
+        return q.execute();
+    }
+
+    PgCluster* cluster_ = nullptr;
+    QString database_;
+    std::shared_ptr<server::pg::PgSession> session_;
+    std::unique_ptr<platform::db::Connection> connection_;
+};
