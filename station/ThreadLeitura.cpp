@@ -245,6 +245,7 @@ void TThreadLeitura::ciclo() {
         // The reader's packet is not emptied here: GetValue takes it, so a packet that arrives
         // while the previous box is still being written is read instead of lost.
         LimpaVariaveisCaixa();
+        AguardarLinhasPendentes();
         caixa_.FRetorno = GetValue();
         // A busy database is waited for within one bound per box, booking and row together.
         inicioCaixa_.start();

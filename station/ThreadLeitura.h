@@ -160,6 +160,9 @@ private:
     // Writes the kept rows, oldest first, one attempt each; stops at the first that still
     // finds the database busy.
     void gravarLinhasPendentes();
+    // Before the cycle waits for the next text: tries the kept rows again, each second, until
+    // they are written, a text waits or a stop is asked for.
+    void AguardarLinhasPendentes();
     // The last chance of the kept rows when the run ends: what cannot be written is logged.
     void EntregarLinhasPendentes();
     // Pauses before another attempt on a busy database; false when a stop is asked for.

@@ -20,6 +20,9 @@ constexpr int kPrazoBancoOcupadoPadraoMs = 60000;
 // Short pauses between attempts: another writer's bursts leave gaps a long sleep would miss.
 constexpr int kPausaMaximaMs = 100;
 
+// How often kept failure rows are tried again while the line sends nothing.
+constexpr int kIntervaloPendentesMs = 1000;
+
 }  // namespace
 
 int TThreadLeitura::lerPrazoBancoOcupadoMs() {
@@ -158,6 +161,29 @@ void TThreadLeitura::gravarLinhasPendentes() {
     // The error label of the box in hand keeps its own row's number.
     ultimaLinhaFalha_ = ultima;
     ExecutaBotaoAtualizar();
+}
+
+void TThreadLeitura::AguardarLinhasPendentes() {
+    CamposTroca::Fila fila = CamposTroca::FilaLeitor;
+    if (vEsteira_ == QLatin1String("Aplipack")) {
+        fila = CamposTroca::FilaClienteAutomatizacao;
+    } else if (vEsteira_ == QLatin1String("Torfresma")) {
+        fila = CamposTroca::FilaServidorAutomatizacao;
+    } else if (vEsteira_ == QLatin1String("Asuan")) {
+        return;  // the controller's handshake has no queue to look at; the next box writes them
+    }
+    // While no text waits, the kept rows are tried again every second, so that they reach the
+    // database as soon as it is free and not only with the next box.
+    while (!linhasPendentes_.empty() && !paradaSolicitada()) {
+        gravarLinhasPendentes();
+        if (linhasPendentes_.empty()) {
+            Aguardando();
+            return;
+        }
+        if (tela_->campos.tamanho(fila) > 0 || !pausarAntesDeTentar(kIntervaloPendentesMs)) {
+            return;
+        }
+    }
 }
 
 void TThreadLeitura::EntregarLinhasPendentes() {

@@ -9,12 +9,15 @@
 // the same port, repeating its last text as a restarted controller does. Conveyor controller:
 // each cycle opens a connection that stays silent (closed by the idle limit), sends a burst of
 // five readings 0.3 s apart, junk without line end and a reading split across two segments.
+// Barcode reader: each cycle reads three boxes weighed on a serial scale, then the reader's
+// device goes away and a new one appears under the same name.
 // Each run prints its figures: boxes sent, read, error rows, lost, doubled and station stops.
 // The validation is the test fixture's: the figures are about the controller link, not the
 // booking (tests/soak/contention.sh covers the booking under contention).
 
 #include "sim/ConveyorSimulator.h"
 #include "sim/PackerSimulator.h"
+#include "sim/Simulators.h"
 #include "tests/station/ThreadFixture.h"
 
 #include <QSet>
@@ -187,6 +190,62 @@ TEST_F(Soak, EsteiraComRajadasLixoTextosPartidosEConexoesParadas) {
     EXPECT_TRUE(esteira.connected());
     relatar("conveyor controller", static_cast<int>(esperadas.size()) + lixo, esperadas, lixo,
             tela.emExecucao());
+}
+
+// The reader and scale line: each cycle reads three packets, then the reader's device goes away
+// and comes back (a new pseudo-terminal under the port's name).
+TEST_F(Soak, LeitorQueSomeEVoltaMuitasVezes) {
+    executar(
+        QStringLiteral("update korva_pcp.parametro_balanca set posicoes_estab = 1, "
+                       "posicoes_peso = 3, quantidade_verificacao_peso = 0"));
+    executar(
+        QStringLiteral("update korva_pcp.linha_producao set timeout_pesagem = 400 "
+                       "where id_linha_producao = 4"));
+    sim::ReaderOptions opcoesLeitor;
+    opcoesLeitor.startText = QString();
+    opcoesLeitor.stopText = QStringLiteral("\r");
+    const auto novoLeitor = [&] {
+        auto l = sim::SerialReaderSimulator::create(opcoesLeitor);
+        EXPECT_TRUE(l.ok()) << l.error().toStdString();
+        qputenv("KORVA_SERIAL_COM4", l.value()->devicePath().toLocal8Bit());
+        return std::move(l).value();
+    };
+    std::unique_ptr<sim::SerialReaderSimulator> leitor = novoLeitor();
+    sim::ScaleOptions o;
+    o.weights = {{12.5, true}};
+    o.intervalMs = 20;
+    auto b = sim::SerialScaleSimulator::create(o);
+    ASSERT_TRUE(b.ok()) << b.error().toStdString();
+    qputenv("KORVA_SERIAL_COM3", b.value()->devicePath().toLocal8Bit());
+    b.value()->start();
+    TF_ProducaoAutomatizada& tela = abrirComLinha(kLinhaSerial);
+    tela.btnInicioClick();
+    const QString aguardando = QStringLiteral("ERP Disponível - Aguardando...");
+    ASSERT_TRUE(
+        teste_estacao::aguardarAte([&] { return tela.edtprogresso->text() == aguardando; }));
+
+    QStringList esperadas;
+    for (int c = 0; c < ciclos(); ++c) {
+        for (int k = 0; k < 3; ++k) {
+            const QString pacote = sim::readerPacket(1234, 400001 + k, u'R', u'1', 10 + c);
+            ASSERT_TRUE(leitor->sendPacket(pacote));
+            esperadas << pacote + QStringLiteral("12500g");
+            ASSERT_TRUE(teste_estacao::aguardarAte(
+                [&] { return leituras().size() >= esperadas.size(); }, 10000))
+                << c << ": " << leituras().size() << " of " << esperadas.size();
+        }
+        leitor.reset();
+        EXPECT_TRUE(teste_estacao::aguardarAte([&] {
+            return tela.edtprogresso->text() ==
+                   QStringLiteral("Leitor desconectado - Reconectando...");
+        }));
+        pausa(1500);
+        leitor = novoLeitor();
+        ASSERT_TRUE(teste_estacao::aguardarAte(
+            [&] { return tela.edtprogresso->text() == aguardando; }, 10000));
+    }
+    pausa(500);
+    relatar("barcode reader", static_cast<int>(esperadas.size()), esperadas, 0, tela.emExecucao());
 }
 
 }  // namespace

@@ -386,7 +386,7 @@ TEST_F(ThreadRegistroEsperaLonga, EsperaPeloBancoApareceLogo) {
 
 // A database busy past the bound rejects the box, and its failure row, which cannot be written
 // either, stays on the screen without stopping the station; it is written, with the reading
-// it had, as soon as the database takes a row again.
+// it had, once the database is free, also when no other box comes.
 TEST_F(ThreadRegistro, LinhaDaCaixaRecusadaPorBancoOcupadoFicaParaDepois) {
     configurar(QStringLiteral("station/busy_wait_ms"), QStringLiteral("1000"));
     const QString leitura = leituraNova();
@@ -410,14 +410,18 @@ TEST_F(ThreadRegistro, LinhaDaCaixaRecusadaPorBancoOcupadoFicaParaDepois) {
     EXPECT_TRUE(executando);
     EXPECT_TRUE(mensagensNovas().isEmpty());
 
-    ASSERT_TRUE(esteira.send(QStringLiteral("ERRO2")));
-    ASSERT_TRUE(aguardarMensagens(2));
-    EXPECT_EQ(mensagensNovas(), (QStringList{MensagensErro::Texto(25), kTextoBancoOcupado}));
+    ASSERT_TRUE(aguardarMensagens(1));
+    EXPECT_EQ(mensagensNovas(), QStringList{kTextoBancoOcupado});
     EXPECT_EQ(campoUltimaLinha(QStringLiteral("string_plc")).asString(), leitura);
     EXPECT_TRUE(campoUltimaLinha(QStringLiteral("id_lote_entrada")).isNull());
     EXPECT_EQ(lotesDaCaixa(), 0);
-    EXPECT_TRUE(teste_estacao::aguardarAte(
-        [&] { return !tela.edtprogresso->text().contains(kTextoBancoOcupado); }));
+    EXPECT_TRUE(teste_estacao::aguardarAte([&] {
+        return tela.edtprogresso->text() == QStringLiteral("ERP Disponível - Aguardando...");
+    }));
+    // The next box is booked as usual.
+    ASSERT_TRUE(esteira.send(QStringLiteral("ERRO2")));
+    ASSERT_TRUE(aguardarMensagens(2));
+    EXPECT_EQ(mensagensNovas().last(), MensagensErro::Texto(25));
     EXPECT_TRUE(tela.emExecucao());
 }
 
