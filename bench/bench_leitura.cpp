@@ -145,10 +145,10 @@ void relatarLatencias(benchmark::State& state, std::vector<double> micros) {
     state.counters["max_us"] = micros.back();
 }
 
-// Serves the station's events for two seconds per iteration and reports the process's
-// processor time per second of wall time over the last one.
-void medirCpuOciosa(benchmark::State& state) {
-    servir(200);
+// Serves the station's events for two seconds per iteration, after `espera` milliseconds of
+// waiting, and reports the process's processor time per second of wall time over the last one.
+void medirCpuOciosa(benchmark::State& state, int espera = 200) {
+    servir(espera);
     double fracao = 0;
     for (auto _ : state) {
         const double cpu0 = cpuProcesso();
@@ -218,15 +218,20 @@ void BM_EstacaoAsuanOciosaCpuPorSegundo(benchmark::State& state) {
     const QString servidor = QString::fromLatin1(plc.readLine()).trimmed();
     {
         Estacao estacao(1, tagsDoPlc(servidor));
-        medirCpuOciosa(state);
+        // A line waiting for its next box: past the first seconds after the start (or after
+        // a box), in which the station looks at the identifier tag more often.
+        medirCpuOciosa(state, 3000);
     }
     plc.terminate();
     plc.waitForFinished(5000);
 }
 
 // From the PLC raising the identifier tag of a box to GetValue returning its reading, over
-// Modbus TCP on loopback (goal: median at most 5 ms).
+// Modbus TCP on loopback (goal: median at most 5 ms). With an argument, each box comes after
+// the line has been quiet for that many milliseconds, when the station looks at the tag less
+// often.
 void BM_IdentificadorDoPlcAteGetValue(benchmark::State& state) {
+    const int pausa = state.range(0);
     ConfiguracaoAsuan configuracao;
     auto plc = std::move(sim::PlcSimulator::start()).value();
     std::mutex mutex;
@@ -251,6 +256,11 @@ void BM_IdentificadorDoPlcAteGetValue(benchmark::State& state) {
         const std::size_t antes = estacao.quantidadeLidas();
         const QString leitura = QStringLiteral("000001234%1R1012%12500g")
                                     .arg(300000 + (++caixa % 90000), 10, 10, QLatin1Char('0'));
+        if (pausa > 0) {
+            state.PauseTiming();
+            servir(pausa);
+            state.ResumeTiming();
+        }
         // The box is raised as soon as the station is ready for it.
         plc->feed(leitura);
         if (!estacao.aguardarLidas(antes + 1)) {
@@ -328,7 +338,11 @@ BENCHMARK_CAPTURE(BM_EstacaoOciosaCpuPorSegundo, empacotador_aplipack, 2.0, fals
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EstacaoAsuanOciosaCpuPorSegundo)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IdentificadorDoPlcAteGetValue)->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdentificadorDoPlcAteGetValue)->Arg(0)->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdentificadorDoPlcAteGetValue)
+    ->Arg(2500)
+    ->Iterations(12)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextoDaEsteiraAteGetValue)->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextoDoEmpacotadorAteGetValue)->Iterations(200)->Unit(benchmark::kMillisecond);
 

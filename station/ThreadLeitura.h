@@ -23,6 +23,7 @@
 #include <QTcpSocket>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -220,6 +221,9 @@ private:
     // The last controller read failure recorded; the same failure again writes no new row
     // until a read succeeds, so a controller that has gone does not flood the table.
     QString ultimaFalhaLeituraOpc_;
+    // When the controller last raised a box (or the run began): the identifier tag is looked at
+    // quickly while boxes come and more slowly once the line has been quiet for a while.
+    std::chrono::steady_clock::time_point ultimaCaixaOpc_ = std::chrono::steady_clock::now();
 
     // The screen's values the thread needs, read once on the screen thread.
     double idLinhaSelecionada_ = 0;

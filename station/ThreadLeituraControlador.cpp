@@ -24,8 +24,13 @@ const QString kTorfresma = QStringLiteral("Torfresma");
 
 // How long a waiting "Asuan" station lets pass between two looks at the identifier tag; the
 // controller gives no event, so the tag is read at this pace while no box is ready. It bounds
-// how late a box is seen (half of it on average) against the processor time of a waiting line.
+// how late a box is seen (half of it on average) against the processor time of a waiting line:
+// while boxes come the tag is read often, so that a running line loses no time between boxes;
+// once the line has been quiet for a while, the first box may be seen a little later and a
+// line that waits (a break, the end of a shift) costs little processor time.
 constexpr std::chrono::milliseconds kIntervaloLeituraOpc{5};
+constexpr std::chrono::milliseconds kIntervaloLeituraOpcOcioso{20};
+constexpr std::chrono::seconds kLinhaOciosaApos{2};
 
 }  // namespace
 
@@ -70,6 +75,7 @@ QString TThreadLeitura::GetValueAsuan() {
     if (!identificador) {
         falha = MensagensErro::Texto(9996);
     } else if (*identificador == QLatin1String("1")) {
+        ultimaCaixaOpc_ = std::chrono::steady_clock::now();
         // Positions the reading does not reach hold 0 and come only after its last character:
         // a character after such a position, like a tag that cannot be read or holds no
         // character code, fails the reading instead of shifting the rest into a shorter one.
@@ -107,10 +113,11 @@ QString TThreadLeitura::GetValueAsuan() {
     if (resultado.isEmpty()) {
         // Nothing came: give the controller time before the cycle looks again, unless a stop
         // is asked for meanwhile or the station has just told the controller it is ready.
+        const bool ociosa = std::chrono::steady_clock::now() - ultimaCaixaOpc_ > kLinhaOciosaApos;
         tela_->campos.aguardar(
             [](const CamposTroca::Valores&) { return false; },
             [this] { return paradaSolicitada() || prontoEscrito_->exchange(false); },
-            kIntervaloLeituraOpc);
+            ociosa ? kIntervaloLeituraOpcOcioso : kIntervaloLeituraOpc);
     }
     return resultado;
 }

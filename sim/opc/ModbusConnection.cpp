@@ -98,14 +98,22 @@ int ModbusConnection::request(Request&& run) {
 }
 
 bool ModbusConnection::open() {
-    const std::optional<TagAddress> probe =
-        map_.size() > 0 ? map_.find(map_.names().front()) : std::nullopt;
+    // A plain copy of the first tag's address: the optimiser cannot follow an optional across
+    // the switch below and would warn that its address may be read uninitialised.
+    TagAddress probe;
+    bool hasProbe = false;
+    if (map_.size() > 0) {
+        if (const auto found = map_.find(map_.names().front())) {
+            probe = *found;
+            hasProbe = true;
+        }
+    }
     std::lock_guard guard(ioLock_);
     const auto start = Clock::now();
     if (!connect()) {
         return false;
     }
-    if (!probe) {
+    if (!hasProbe) {
         return true;
     }
     // The PLC must answer, not merely accept the connection, and both within the connect
@@ -116,18 +124,18 @@ bool ModbusConnection::open() {
     std::uint16_t registers[1];
     std::uint8_t bits[1];
     int result = -1;
-    switch (probe->kind) {
+    switch (probe.kind) {
         case RegisterKind::HoldingRegister:
-            result = modbus_read_registers(context_, probe->address, 1, registers);
+            result = modbus_read_registers(context_, probe.address, 1, registers);
             break;
         case RegisterKind::InputRegister:
-            result = modbus_read_input_registers(context_, probe->address, 1, registers);
+            result = modbus_read_input_registers(context_, probe.address, 1, registers);
             break;
         case RegisterKind::Coil:
-            result = modbus_read_bits(context_, probe->address, 1, bits);
+            result = modbus_read_bits(context_, probe.address, 1, bits);
             break;
         case RegisterKind::DiscreteInput:
-            result = modbus_read_input_bits(context_, probe->address, 1, bits);
+            result = modbus_read_input_bits(context_, probe.address, 1, bits);
             break;
     }
     const int error = errno;
