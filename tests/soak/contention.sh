@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # Contention soaks of the station, run by hand (they take minutes and are not part of ctest).
 #
-#   tests/soak/contention.sh BUILD_DIR [lock|three|all] [SECONDS]
+#   tests/soak/contention.sh BUILD_DIR [lock|three|hold|all] [SECONDS]
 #
 # lock:  one station on the conveyor line (3) books boxes while another session holds the
 #        database's write lock in bursts (250 ms of every 300 ms) for SECONDS (default 60).
 # three: three stations (lines 2, 3 and 4, each an `erp-host line` process with its own
 #        simulators) book boxes on one data folder at once for about SECONDS.
+# hold:  the lock is held without a break for 75 s while the conveyor line feeds 20 boxes: the
+#        box in hand waits the station's bound (60 s) and is rejected, its failure row waits
+#        for the database, and the station goes on (not part of "all").
 # Each case works in a fresh data folder under ${SOAK_DIR:-/tmp/korva-soak} and prints, per
 # line: boxes sent, booked, error rows, boxes without a row (lost), pre-labels booked twice
 # (doubled), rows of an unexpected failure that stopped the station (stops), and the run's exit
 # code. Needs python3 (its sqlite3 module holds the lock, as a console would).
 set -u
-build=${1:?usage: contention.sh BUILD_DIR [lock|three|all] [SECONDS]}
+build=${1:?usage: contention.sh BUILD_DIR [lock|three|hold|all] [SECONDS]}
 what=${2:-all}
 seconds=${3:-60}
 host="$build/bin/erp-host"
@@ -83,6 +86,30 @@ PY
     wait "$locker"
     echo "== lock held in bursts (250 ms of 300 ms) for ${seconds} s"
     report "$dir" 3 "$first" "$rc"
+fi
+
+if [[ $what == hold ]]; then
+    dir="$base/hold"
+    first=$(fresh "$dir")
+    # The run changes its line's settings when it starts, so the lock comes once it runs.
+    start_line "$dir" 3 20
+    sleep 3
+    python3 - "$dir/ERP.db" <<'PY' &
+import sqlite3, sys, time
+db = sqlite3.connect(sys.argv[1], isolation_level=None, timeout=60)
+db.execute("BEGIN IMMEDIATE")
+print("lock taken", flush=True)
+time.sleep(75)
+db.execute("ROLLBACK")
+print("lock let go after 75 s", flush=True)
+PY
+    locker=$!
+    wait "$started"; rc=$?
+    wait "$locker"
+    echo "== lock held for 75 s"
+    report "$dir" 3 "$first" "$rc"
+    sql "$dir" "select mensagem_erro from korva_pcp.producao_automatica where
+        id_producao_automatica > $first and mensagem_erro like 'Banco%'" | sed 's/^/    /'
 fi
 
 if [[ $what == three || $what == all ]]; then

@@ -274,6 +274,31 @@ protected:
         sqlite3_close(outro);
     }
 
+    void esperaVisivelERegistroUnico() {
+        const QString leitura = leituraNova();
+        TF_ProducaoAutomatizada& tela = abrirComLinha(kLinhaTorfresma);
+        tela.btnInicioClick();
+        auto c = sim::ConveyorSimulator::connect(QStringLiteral("127.0.0.1"), porta_);
+        ASSERT_TRUE(c.ok()) << c.error().toStdString();
+        auto& esteira = *c.value();
+        sqlite3* outro = travarBanco();
+        ASSERT_TRUE(esteira.send(leitura));
+        const bool viu = teste_estacao::aguardarAte(
+            [&] {
+                return tela.edtprogresso->text().startsWith(
+                    QStringLiteral("Banco de dados ocupado - aguardando para registrar a caixa"));
+            },
+            3000);
+        liberarBanco(outro);
+        EXPECT_TRUE(viu) << tela.edtprogresso->text().toStdString();
+        ASSERT_TRUE(
+            teste_estacao::aguardarAte([&] { return !esteira.answers().isEmpty(); }, 15000));
+        EXPECT_EQ(esteira.answers(), QStringList{QStringLiteral("200: Transação OK")});
+        EXPECT_EQ(lotesDaCaixa(), 1);
+        EXPECT_EQ(mensagensNovas(), QStringList{QStringLiteral("Gerado Lote Entrada")});
+        EXPECT_TRUE(tela.emExecucao());
+    }
+
     quint16 porta_ = 0;
 };
 
@@ -329,59 +354,16 @@ TEST_F(ThreadRegistro, CaixaDeRegistroDesfeitoRegistraNaLeituraSeguinte) {
     EXPECT_EQ(lotesDaCaixa(), 1);
 }
 
-// Another writer holds the database: the operator sees the wait on the status line, the box is
-// booked once the writer lets go, and the station keeps running.
+// Another writer holds the database: the operator sees the wait on the status line within a
+// few seconds, the box is booked once the writer lets go, and the station keeps running; with
+// short lock waits (many attempts) and with one attempt waiting the server's whole busy
+// time-out, whose wait shows while it lasts.
 TEST_F(ThreadRegistro, BancoOcupadoMostraAEsperaERegistraUmaVez) {
-    const QString leitura = leituraNova();
-    TF_ProducaoAutomatizada& tela = abrirComLinha(kLinhaTorfresma);
-    tela.btnInicioClick();
-    auto c = sim::ConveyorSimulator::connect(QStringLiteral("127.0.0.1"), porta_);
-    ASSERT_TRUE(c.ok()) << c.error().toStdString();
-    auto& esteira = *c.value();
-
-    sqlite3* outro = nullptr;
-    ASSERT_EQ(sqlite3_open_v2((pasta_.path() + QStringLiteral("/dados/ERP.db")).toLocal8Bit(),
-                              &outro, SQLITE_OPEN_READWRITE, nullptr),
-              SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(outro, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    ASSERT_TRUE(esteira.send(leitura));
-    const bool viu = teste_estacao::aguardarAte(
-        [&] {
-            return tela.edtprogresso->text().startsWith(
-                QStringLiteral("Banco de dados ocupado - aguardando para registrar a caixa"));
-        },
-        10000);
-    sqlite3_exec(outro, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(outro);
-    EXPECT_TRUE(viu) << tela.edtprogresso->text().toStdString();
-    ASSERT_TRUE(teste_estacao::aguardarAte([&] { return !esteira.answers().isEmpty(); }, 10000));
-    EXPECT_EQ(esteira.answers(), QStringList{QStringLiteral("200: Transação OK")});
-    EXPECT_EQ(lotesDaCaixa(), 1);
-    EXPECT_EQ(mensagensNovas(), QStringList{QStringLiteral("Gerado Lote Entrada")});
-    EXPECT_TRUE(tela.emExecucao());
+    esperaVisivelERegistroUnico();
 }
 
-// An attempt that waits the server's whole busy time-out for the write lock shows the wait
-// while it lasts, not only once the attempt has given up.
 TEST_F(ThreadRegistroEsperaLonga, EsperaPeloBancoApareceLogo) {
-    const QString leitura = leituraNova();
-    TF_ProducaoAutomatizada& tela = abrirComLinha(kLinhaTorfresma);
-    tela.btnInicioClick();
-    auto c = sim::ConveyorSimulator::connect(QStringLiteral("127.0.0.1"), porta_);
-    ASSERT_TRUE(c.ok()) << c.error().toStdString();
-    sqlite3* outro = travarBanco();
-    ASSERT_TRUE(c.value()->send(leitura));
-    const bool viu = teste_estacao::aguardarAte(
-        [&] {
-            return tela.edtprogresso->text().startsWith(
-                QStringLiteral("Banco de dados ocupado - aguardando para registrar a caixa"));
-        },
-        3000);
-    liberarBanco(outro);
-    EXPECT_TRUE(viu) << tela.edtprogresso->text().toStdString();
-    ASSERT_TRUE(teste_estacao::aguardarAte([&] { return !c.value()->answers().isEmpty(); }, 15000));
-    EXPECT_EQ(c.value()->answers(), QStringList{QStringLiteral("200: Transação OK")});
-    EXPECT_EQ(lotesDaCaixa(), 1);
+    esperaVisivelERegistroUnico();
 }
 
 // A database busy past the bound rejects the box, and its failure row, which cannot be written
