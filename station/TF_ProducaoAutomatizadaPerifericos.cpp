@@ -4,6 +4,7 @@
 #include "platform/serial/PacketFramer.h"
 #include "platform/serial/SerialPort.h"
 #include "platform/system/Boundary.h"
+#include "station/OciosidadeControlador.h"
 #include "station/TF_ProducaoAutomatizada.h"
 
 #include <QDateTime>
@@ -194,7 +195,8 @@ void TF_ProducaoAutomatizada::ligarClienteAutomatizacao(QTcpSocket* socket) {
 void TF_ProducaoAutomatizada::ligarServidorAutomatizacao(QTcpServer* servidor) {
     connect(servidor, &QTcpServer::newConnection, this, [this, servidor] {
         // Each controller connection stays a child of the server, in the order of arrival,
-        // until it disconnects; whoever answers the controller finds it there.
+        // until it disconnects or stays silent past the idle limit; whoever answers the
+        // controller finds it there.
         while (QTcpSocket* cliente = servidor->nextPendingConnection()) {
             connect(cliente, &QIODevice::readyRead, this, [this, cliente] {
                 atBoundary([&] { ssServerAutomatizacaoClientRead(cliente); });
@@ -204,6 +206,7 @@ void TF_ProducaoAutomatizada::ligarServidorAutomatizacao(QTcpServer* servidor) {
                         atBoundary([&] { ssServerAutomatizacaoClientError(erro); });
                     });
             connect(cliente, &QAbstractSocket::disconnected, cliente, &QObject::deleteLater);
+            vigiarOciosidade(cliente, limiteOciosidadeControladorMs());
         }
     });
 }

@@ -111,6 +111,17 @@ platform::Result<std::unique_ptr<ThreadLeituraBase>> TThreadLeitura::Criar(
     return std::unique_ptr<ThreadLeituraBase>(t.release());
 }
 
+void TThreadLeitura::postarStatus(const QString& texto) const {
+    postarStatusDoCiclo(tela_, texto);
+}
+
+QString TThreadLeitura::textoEsperaBanco(int segundos, int prazoSegundos) {
+    return QStringLiteral(
+               "Banco de dados ocupado - aguardando para registrar a caixa (%1 s de %2 s)...")
+        .arg(segundos)
+        .arg(prazoSegundos);
+}
+
 void TThreadLeitura::capturarTela() {
     TF_ProducaoAutomatizada& tela = *tela_;
     const platform::db::Query& linha = tela.Q_Empresa;
@@ -131,6 +142,7 @@ void TThreadLeitura::capturarTela() {
     if (tela.Q_Parametros.isOpen() && !tela.Q_Parametros.isEmpty()) {
         vHabilitado_UE = campoNumero(tela.Q_Parametros, "HABILITADO_UE") == 1;
     }
+    prazoBancoOcupadoMs_ = lerPrazoBancoOcupadoMs();
 }
 
 void TThreadLeitura::CriaQuerys() {
@@ -234,7 +246,10 @@ void TThreadLeitura::ciclo() {
         // The reader's packet is not emptied here: GetValue takes it, so a packet that arrives
         // while the previous box is still being written is read instead of lost.
         LimpaVariaveisCaixa();
+        AguardarLinhasPendentes();
         caixa_.FRetorno = GetValue();
+        // A busy database is waited for within one bound per box, booking and row together.
+        inicioCaixa_.start();
         if (!caixa_.FRetorno.isEmpty()) {
             Sincronizar();
             if (vEsteira_ == kAsuan || vEsteira_ == kTorfresma) {
@@ -271,29 +286,23 @@ void TThreadLeitura::ciclo() {
                         passos_.geraEtiquetaCaixa(caixa, q, numero, portaImpressora_);
                     if (!erro.isNull()) {
                         caixa.vERRO = MensagensErro::Texto(9992);
-                        inserirLinhaFalha(caixa.vLinhaProducao, true);
+                        registrarLinhaFalha(caixa.vLinhaProducao, true);
                     }
                 };
                 ctx.aoRegistrarCaixa = [this](TDadosCaixa&) {
+                    // The booking went through: the database is free for the rows it kept out.
+                    gravarLinhasPendentes();
                     if (vEsteira_ == kTorfresma) {
                         ResponderControlador(QStringLiteral("200: Transação OK"));
                     }
                     Aguardando();
                     ExecutaBotaoAtualizar();
                 };
-                ctx.aoAguardarBanco = [this](int segundos, int prazo) {
-                    postarStatusDoCiclo(tela_,
-                                        QStringLiteral("Banco de dados ocupado - aguardando para "
-                                                       "registrar a caixa (%1 s de %2 s)...")
-                                            .arg(segundos)
-                                            .arg(prazo));
+                ctx.prazoBancoOcupadoMs = prazoBancoOcupadoMs_;
+                ctx.aoAguardarBanco = [tela = tela_](int segundos, int prazo) {
+                    postarStatusDoCiclo(tela, textoEsperaBanco(segundos, prazo));
                 };
-                ctx.aguardarNovaTentativa = [this](int ms) {
-                    tela_->campos.aguardar([](const CamposTroca::Valores&) { return false; },
-                                           [this] { return paradaSolicitada(); },
-                                           std::chrono::milliseconds(ms));
-                    return !paradaSolicitada();
-                };
+                ctx.aguardarNovaTentativa = [this](int ms) { return pausarAntesDeTentar(ms); };
                 passos_.validarERegistrar(caixa_, *q_, ctx);
             }
         }
@@ -303,62 +312,13 @@ void TThreadLeitura::ciclo() {
     }
 }
 
-void TThreadLeitura::inserirLinhaFalha(int idLinha, bool semPreEtiquetaInexistente) {
-    platform::db::Query& aux = q_->Q_Aux;
-    aux.close();
-    aux.setSql(QStringLiteral(
-        " select korva_pcp.sq_producao_automatica.nextval id_producao_automatica from dual"));
-    aux.open();
-    const double id = aux.field(QStringLiteral("ID_PRODUCAO_AUTOMATICA")).asFloat();
-    aux.close();
-
-    platform::db::Query& ins = q_->Q_InsereProducao_Automatica;
-    ins.close();
-    ins.clearParams();
-    ins.setFloat(QStringLiteral("id_producao_automatica"), id);
-    // A row without a line would not show in the line's grid; the station's line stands in.
-    const double linha = idLinha != 0 ? idLinha : idLinhaSemPreEtiqueta_;
-    ins.setFloat(QStringLiteral("id_linha_producao"), linha);
-    // A text that never became a reading is kept for the operator, cut to what the row holds.
-    const QString leitura = caixa_.FRetorno.isEmpty() ? textoRecebido_ : caixa_.FRetorno;
-    ins.setString(QStringLiteral("string_plc"), TextosLeitura::textoExibivel(leitura, 200));
-    if (caixa_.numero_op.isEmpty()) {
-        ins.setNull(QStringLiteral("id_tabela_pcp"));
-    } else {
-        ins.setString(QStringLiteral("id_tabela_pcp"), caixa_.numero_op);
-    }
-    ins.setString(QStringLiteral("mensagem_erro"), caixa_.vERRO.left(1000));
-    bool preEtiqueta = !caixa_.FNumeroCaixa.isEmpty();
-    if (semPreEtiquetaInexistente && caixa_.vERRO == MensagensErro::Texto(4)) {
-        preEtiqueta = false;  // the pre-label does not exist
-    }
-    bool numero = false;
-    const double idPre = caixa_.FNumeroCaixa.trimmed().toDouble(&numero);
-    if (preEtiqueta && numero) {
-        ins.setFloat(QStringLiteral("id_pre_etiqueta"), idPre);
-    } else {
-        ins.setNull(QStringLiteral("id_pre_etiqueta"));
-    }
-    if (caixa_.vIdLoteEntrada > 0) {
-        ins.setFloat(QStringLiteral("id_lote_entrada"), caixa_.vIdLoteEntrada);
-    } else {
-        ins.setNull(QStringLiteral("id_lote_entrada"));
-    }
-    if (!caixa_.data_producao.isNull()) {
-        ins.setDate(QStringLiteral("data_producao"), caixa_.data_producao.asDate());
-    } else {
-        ins.setNull(QStringLiteral("data_producao"));
-    }
-    ins.execute();
-    ultimaLinhaFalha_ = id;
-}
-
 void TThreadLeitura::RegistrarFalha() {
     if (vEsteira_ == kAsuan || vEsteira_ == kTorfresma) {
         FStringAnterior_ = caixa_.FRetorno;
     }
-    inserirLinhaFalha(caixa_.vLinhaProducao, true);
-    if (caixa_.vImprimiEtiquetaErro == 1 && passos_.impressaoErro) {
+    // A row the busy database kept out has no number yet, so no error label can name it.
+    const bool gravada = registrarLinhaFalha(caixa_.vLinhaProducao, true);
+    if (gravada && caixa_.vImprimiEtiquetaErro == 1 && passos_.impressaoErro) {
         double idLayout = 0;
         if (q_->Q_LinhaProducao.isOpen() && !q_->Q_LinhaProducao.isEmpty()) {
             idLayout = campoNumero(q_->Q_LinhaProducao, "ID_LAYOUT_PRE_ETQ_ERRO");
@@ -381,7 +341,7 @@ void TThreadLeitura::RegistrarFalhaInesperada(const QString& texto) {
         caixa_.vERRO = MensagensErro::Texto(9999) + QStringLiteral(" - ") + texto;
     }
     if (q_) {
-        inserirLinhaFalha(caixa_.vLinhaProducao, false);
+        registrarLinhaFalha(caixa_.vLinhaProducao, false);
     }
     ExecutaBotaoAtualizar();
 }
@@ -436,6 +396,14 @@ void TThreadLeitura::Aguardando() {
     std::shared_ptr<ClienteOpc> opc = vEsteira_ == kAsuan ? opc_ : nullptr;
     std::shared_ptr<std::atomic<bool>> pronto = prontoEscrito_;
     std::shared_ptr<QString> perdido = dispositivoPerdido_;
+    if (!linhasPendentes_.empty()) {
+        // A rejected box the database kept out stays on the screen until its row is written.
+        texto += QStringLiteral(
+                     " | %1 caixa(s) recusada(s) ainda não registrada(s) (banco de "
+                     "dados ocupado); última: %2")
+                     .arg(linhasPendentes_.size())
+                     .arg(linhasPendentes_.back().mensagem);
+    }
     QMetaObject::invokeMethod(
         tela_,
         [tela, texto, opc, pronto, perdido] {
@@ -527,6 +495,7 @@ void TThreadLeitura::LimpezaFinal() {
             }
         },
         Qt::QueuedConnection);
+    EntregarLinhasPendentes();
     LiberaQuerys();
     if (!paradaSolicitada()) {
         solicitarParada();

@@ -5,6 +5,7 @@
 #include "peripherals/ParametrizacaoPeriferico.h"
 #include "peripherals/Pesagem.h"
 #include "platform/Result.h"
+#include "platform/db/Value.h"
 #include "station/CamposTroca.h"
 #include "station/ConsultasLeitura.h"
 #include "station/DadosCaixa.h"
@@ -15,6 +16,7 @@
 #include "platform/serial/SerialPort.h"
 
 #include <QAbstractSocket>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 #include <QTcpServer>
@@ -24,6 +26,8 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class TF_ProducaoAutomatizada;
 struct TContextoValidacao;
@@ -136,7 +140,40 @@ private:
     static QString mensagemLeituraInvalida(int codigo, const QString& motivo, const QString& texto);
     // Sets vERRO for texts a full queue had to drop.
     void RegistrarPerda(const CamposTroca::Retirada& retirada);
+    // The values of a failure row, taken from the box when it failed, so that a row the busy
+    // database kept out can be written later as it was.
+    struct LinhaFalha {
+        double linha = 0;
+        QString stringPlc;
+        QString idTabelaPcp;
+        QString mensagem;
+        std::optional<double> idPreEtiqueta;
+        std::optional<double> idLoteEntrada;
+        platform::db::Value dataProducao;
+    };
+    LinhaFalha montarLinhaFalha(int idLinha, bool preEtiquetaSemErro0004) const;
+    // Draws the row's id and writes it, once; raises what the database raises.
+    void gravarLinhaFalha(const LinhaFalha& linha);
     void inserirLinhaFalha(int idLinha, bool preEtiquetaSemErro0004);
+    // The cycle's failure row: a database busy with another writer is waited for (status line)
+    // until the box's bound has passed; then the row is kept to be written when the database
+    // is free again, the screen says so, and false is returned. Other failures raise.
+    bool registrarLinhaFalha(int idLinha, bool preEtiquetaSemErro0004);
+    // Writes the kept rows, oldest first, one attempt each; stops at the first that still
+    // finds the database busy.
+    void gravarLinhasPendentes();
+    // Before the cycle waits for the next text: tries the kept rows again, each second, until
+    // they are written, a text waits or a stop is asked for.
+    void AguardarLinhasPendentes();
+    // The last chance of the kept rows when the run ends: what cannot be written is logged.
+    void EntregarLinhasPendentes();
+    // Pauses before another attempt on a busy database; false when a stop is asked for.
+    bool pausarAntesDeTentar(int ms);
+    void postarStatus(const QString& texto) const;
+    static QString textoEsperaBanco(int segundos, int prazoSegundos);
+    // The bound of the waits for a busy database: the host's setting "station/busy_wait_ms",
+    // 60,000 when unset or not above 0.
+    static int lerPrazoBancoOcupadoMs();
     void RegistrarErroPreparacao(const QString& erro, double idLinha);
     void ResponderControlador(const QString& resposta);
     void Aguardando();
@@ -177,6 +214,11 @@ private:
     QString falhaPreparacao_;
     // The id of the last failure row written (the number of its error label).
     double ultimaLinhaFalha_ = 0;
+    // Failure rows a busy database kept out, oldest first; used on the reading thread.
+    std::vector<LinhaFalha> linhasPendentes_;
+    // Since the box in hand was read: its waits for a busy database share one bound.
+    QElapsedTimer inicioCaixa_;
+    int prazoBancoOcupadoMs_ = 60000;
     // The last controller read failure recorded; the same failure again writes no new row
     // until a read succeeds, so a controller that has gone does not flood the table.
     QString ultimaFalhaLeituraOpc_;

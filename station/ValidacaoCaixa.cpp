@@ -6,6 +6,7 @@
 #include "platform/db/DbError.h"
 #include "station/LotesSeparacao.h"
 #include "station/OrdemProducao.h"
+#include "station/VigiaEspera.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 using platform::db::DbError;
@@ -339,11 +341,15 @@ void desfazRegistro(TDadosCaixa& caixa) {
     caixa.v_especieMovimento.clear();
 }
 
-// Shows the wait and pauses before the next attempt; false when the station is being stopped.
-bool aguardaNovaTentativa(const TContextoValidacao& ctx, qint64 esperadoMs) {
+void mostraEspera(const TContextoValidacao& ctx, qint64 esperadoMs) {
     if (ctx.aoAguardarBanco) {
         ctx.aoAguardarBanco(static_cast<int>(esperadoMs / 1000), ctx.prazoBancoOcupadoMs / 1000);
     }
+}
+
+// Shows the wait and pauses before the next attempt; false when the station is being stopped.
+bool aguardaNovaTentativa(const TContextoValidacao& ctx, qint64 esperadoMs) {
+    mostraEspera(ctx, esperadoMs);
     // Short pauses: another writer's bursts leave gaps that a long sleep would miss.
     const int pausa = static_cast<int>(
         std::clamp<qint64>(ctx.prazoBancoOcupadoMs - esperadoMs, qint64{1}, qint64{100}));
@@ -396,12 +402,18 @@ void ValidaERegistraCaixa(TDadosCaixa& caixa, TConsultasLeitura& q, const TConte
     espera.start();
     for (;;) {
         try {
-            platform::db::Transaction transacao(*conexao);
+            std::optional<platform::db::Transaction> transacao;
+            {
+                // Taking the write lock may wait for another writer up to the server's busy
+                // time-out; the operator sees that wait while it lasts, not after it.
+                const VigiaEspera vigia([&ctx, &espera] { mostraEspera(ctx, espera.elapsed()); });
+                transacao.emplace(*conexao);
+            }
             valida(caixa, q, ctx);
             if (caixa.vERRO.isEmpty()) {
                 registra(caixa, q, ctx);
             }
-            transacao.commit();
+            transacao->commit();
             break;
         } catch (const std::exception& erro) {
             // The transaction was rolled back: nothing of this booking exists, so none of its

@@ -41,7 +41,10 @@ struct TContextoValidacao {
     // then the box is rejected with kTextoBancoOcupado and the station goes on.
     int prazoBancoOcupadoMs = 60000;
     // Tells the operator that the booking waits for the database (the status line), with the
-    // seconds waited so far and the bound. Unset: nothing is shown.
+    // seconds waited so far and the bound; also called from another thread each second while
+    // an attempt waits for the write lock, so it must be safe from any thread. The last
+    // attempt may end up to the server's busy time-out after the bound. Unset: nothing is
+    // shown.
     std::function<void(int segundos, int prazoSegundos)> aoAguardarBanco;
     // Waits before the next attempt; returns false when the station is being stopped (the box
     // is then rejected as above). Unset: a plain sleep.

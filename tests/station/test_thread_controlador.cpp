@@ -227,7 +227,7 @@ namespace {
 class ThreadRegistro : public ThreadTeste {
 protected:
     void SetUp() override {
-        esperaBancoMs_ = 100;
+        esperaBancoMs_ = esperaBanco();
         ThreadTeste::SetUp();
         porta_ = portaLivre();
         executar(QStringLiteral("update korva_pcp.linha_producao set port_automatizacao = %1 "
@@ -257,7 +257,55 @@ protected:
                            "not null"));
     }
 
+    // The server's busy time-out of the station's session.
+    virtual int esperaBanco() const { return 100; }
+
+    // Holds the database's write lock from a session of its own, as a console would.
+    sqlite3* travarBanco() {
+        sqlite3* outro = nullptr;
+        EXPECT_EQ(sqlite3_open_v2((pasta_.path() + QStringLiteral("/dados/ERP.db")).toLocal8Bit(),
+                                  &outro, SQLITE_OPEN_READWRITE, nullptr),
+                  SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(outro, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        return outro;
+    }
+    static void liberarBanco(sqlite3* outro) {
+        sqlite3_exec(outro, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(outro);
+    }
+
+    void esperaVisivelERegistroUnico() {
+        const QString leitura = leituraNova();
+        TF_ProducaoAutomatizada& tela = abrirComLinha(kLinhaTorfresma);
+        tela.btnInicioClick();
+        auto c = sim::ConveyorSimulator::connect(QStringLiteral("127.0.0.1"), porta_);
+        ASSERT_TRUE(c.ok()) << c.error().toStdString();
+        auto& esteira = *c.value();
+        sqlite3* outro = travarBanco();
+        ASSERT_TRUE(esteira.send(leitura));
+        const bool viu = teste_estacao::aguardarAte(
+            [&] {
+                return tela.edtprogresso->text().startsWith(
+                    QStringLiteral("Banco de dados ocupado - aguardando para registrar a caixa"));
+            },
+            3000);
+        liberarBanco(outro);
+        EXPECT_TRUE(viu) << tela.edtprogresso->text().toStdString();
+        ASSERT_TRUE(
+            teste_estacao::aguardarAte([&] { return !esteira.answers().isEmpty(); }, 15000));
+        EXPECT_EQ(esteira.answers(), QStringList{QStringLiteral("200: Transação OK")});
+        EXPECT_EQ(lotesDaCaixa(), 1);
+        EXPECT_EQ(mensagensNovas(), QStringList{QStringLiteral("Gerado Lote Entrada")});
+        EXPECT_TRUE(tela.emExecucao());
+    }
+
     quint16 porta_ = 0;
+};
+
+// The station's session waits the server's full busy time-out for the write lock.
+class ThreadRegistroEsperaLonga : public ThreadRegistro {
+protected:
+    int esperaBanco() const override { return 10000; }
 };
 
 // A booking rolled back by a failure leaves no lot entry behind, in the database or in the
@@ -306,9 +354,23 @@ TEST_F(ThreadRegistro, CaixaDeRegistroDesfeitoRegistraNaLeituraSeguinte) {
     EXPECT_EQ(lotesDaCaixa(), 1);
 }
 
-// Another writer holds the database: the operator sees the wait on the status line, the box is
-// booked once the writer lets go, and the station keeps running.
+// Another writer holds the database: the operator sees the wait on the status line within a
+// few seconds, the box is booked once the writer lets go, and the station keeps running; with
+// short lock waits (many attempts) and with one attempt waiting the server's whole busy
+// time-out, whose wait shows while it lasts.
 TEST_F(ThreadRegistro, BancoOcupadoMostraAEsperaERegistraUmaVez) {
+    esperaVisivelERegistroUnico();
+}
+
+TEST_F(ThreadRegistroEsperaLonga, EsperaPeloBancoApareceLogo) {
+    esperaVisivelERegistroUnico();
+}
+
+// A database busy past the bound rejects the box, and its failure row, which cannot be written
+// either, stays on the screen without stopping the station; it is written, with the reading
+// it had, once the database is free, also when no other box comes.
+TEST_F(ThreadRegistro, LinhaDaCaixaRecusadaPorBancoOcupadoFicaParaDepois) {
+    configurar(QStringLiteral("station/busy_wait_ms"), QStringLiteral("1000"));
     const QString leitura = leituraNova();
     TF_ProducaoAutomatizada& tela = abrirComLinha(kLinhaTorfresma);
     tela.btnInicioClick();
@@ -316,25 +378,32 @@ TEST_F(ThreadRegistro, BancoOcupadoMostraAEsperaERegistraUmaVez) {
     ASSERT_TRUE(c.ok()) << c.error().toStdString();
     auto& esteira = *c.value();
 
-    sqlite3* outro = nullptr;
-    ASSERT_EQ(sqlite3_open_v2((pasta_.path() + QStringLiteral("/dados/ERP.db")).toLocal8Bit(),
-                              &outro, SQLITE_OPEN_READWRITE, nullptr),
-              SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(outro, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3* outro = travarBanco();
     ASSERT_TRUE(esteira.send(leitura));
-    const bool viu = teste_estacao::aguardarAte(
-        [&] {
-            return tela.edtprogresso->text().startsWith(
-                QStringLiteral("Banco de dados ocupado - aguardando para registrar a caixa"));
-        },
-        10000);
-    sqlite3_exec(outro, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(outro);
-    EXPECT_TRUE(viu) << tela.edtprogresso->text().toStdString();
-    ASSERT_TRUE(teste_estacao::aguardarAte([&] { return !esteira.answers().isEmpty(); }, 10000));
-    EXPECT_EQ(esteira.answers(), QStringList{QStringLiteral("200: Transação OK")});
-    EXPECT_EQ(lotesDaCaixa(), 1);
-    EXPECT_EQ(mensagensNovas(), QStringList{QStringLiteral("Gerado Lote Entrada")});
+    const bool respondeu =
+        teste_estacao::aguardarAte([&] { return !esteira.answers().isEmpty(); }, 10000);
+    const bool mostrou = teste_estacao::aguardarAte(
+        [&] { return tela.edtprogresso->text().contains(kTextoBancoOcupado); });
+    const bool executando = tela.emExecucao();
+    liberarBanco(outro);
+    ASSERT_TRUE(respondeu);
+    EXPECT_EQ(esteira.answers(), QStringList{QStringLiteral("400: ") + kTextoBancoOcupado});
+    EXPECT_TRUE(mostrou) << tela.edtprogresso->text().toStdString();
+    EXPECT_TRUE(executando);
+    EXPECT_TRUE(mensagensNovas().isEmpty());
+
+    ASSERT_TRUE(aguardarMensagens(1));
+    EXPECT_EQ(mensagensNovas(), QStringList{kTextoBancoOcupado});
+    EXPECT_EQ(campoUltimaLinha(QStringLiteral("string_plc")).asString(), leitura);
+    EXPECT_TRUE(campoUltimaLinha(QStringLiteral("id_lote_entrada")).isNull());
+    EXPECT_EQ(lotesDaCaixa(), 0);
+    EXPECT_TRUE(teste_estacao::aguardarAte([&] {
+        return tela.edtprogresso->text() == QStringLiteral("ERP Disponível - Aguardando...");
+    }));
+    // The next box is booked as usual.
+    ASSERT_TRUE(esteira.send(QStringLiteral("ERRO2")));
+    ASSERT_TRUE(aguardarMensagens(2));
+    EXPECT_EQ(mensagensNovas().last(), MensagensErro::Texto(25));
     EXPECT_TRUE(tela.emExecucao());
 }
 

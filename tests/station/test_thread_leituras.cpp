@@ -15,6 +15,7 @@
 #include <QWindow>
 
 #include <atomic>
+#include <mutex>
 #include <stdexcept>
 
 namespace {
@@ -209,6 +210,45 @@ TEST_F(ThreadLeituras, EsteiraRecebeARespostaNaSuaConexaoELeiturasMalFormadasSao
     EXPECT_EQ(leituras().size(), 2);
     EXPECT_TRUE(ocioso.value()->received().isEmpty());
     EXPECT_TRUE(tela.emExecucao());
+}
+
+// A controller connection that stays silent past the idle limit is closed and logged; the one
+// that keeps sending is never closed and gets every answer on its own connection.
+QStringList registrosLog;
+std::mutex guardaLog;
+
+TEST_F(ThreadLeituras, ConexaoOciosaDaEsteiraEFechadaEAQueEnviaContinua) {
+    configurar(QStringLiteral("station/controller_idle_ms"), QStringLiteral("600"));
+    const QtMessageHandler anterior =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& texto) {
+            std::lock_guard lock(guardaLog);
+            registrosLog << texto;
+        });
+    const quint16 porta = portaLivre();
+    TF_ProducaoAutomatizada& tela = iniciarTorfresma(porta);
+    auto ocioso = sim::ConveyorSimulator::connect(QStringLiteral("127.0.0.1"), porta);
+    ASSERT_TRUE(ocioso.ok());
+    auto c = sim::ConveyorSimulator::connect(QStringLiteral("127.0.0.1"), porta);
+    ASSERT_TRUE(c.ok());
+    auto& esteira = *c.value();
+
+    constexpr int kCaixas = 8;
+    for (int i = 0; i < kCaixas; ++i) {
+        ASSERT_TRUE(esteira.send(
+            QStringLiteral("00000123400003%1R1012%12500g").arg(100 + i, 5, 10, QLatin1Char('0'))));
+        ASSERT_TRUE(teste_estacao::aguardarAte([&] { return esteira.answers().size() > i; }));
+        teste_estacao::aguardarAte([] { return false; }, 250);
+    }
+    EXPECT_TRUE(teste_estacao::aguardarAte([&] { return !ocioso.value()->connected(); }));
+    EXPECT_TRUE(esteira.connected());
+    EXPECT_EQ(esteira.answers().size(), kCaixas);
+    EXPECT_EQ(esteira.answers().count(QStringLiteral("200: Transação OK")), kCaixas);
+    EXPECT_TRUE(ocioso.value()->received().isEmpty());
+    EXPECT_TRUE(tela.emExecucao());
+    qInstallMessageHandler(anterior);
+    std::lock_guard lock(guardaLog);
+    EXPECT_EQ(registrosLog.filter(QStringLiteral("conexão fechada")).size(), 1)
+        << registrosLog.join(u'|').toStdString();
 }
 
 // A step that fails unexpectedly ends the cycle with one row that carries the failure's text,

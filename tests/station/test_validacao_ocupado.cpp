@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -38,7 +39,9 @@ protected:
     void SetUp() override {
         esperaBancoMs_ = 100;
         ValidacaoFixture::SetUp();
+        // Called from a watching thread as well while an attempt waits for the lock.
         contexto_.aoAguardarBanco = [this](int segundos, int prazo) {
+            std::lock_guard lock(guardaAvisos_);
             avisos_ << QStringLiteral("%1/%2").arg(segundos).arg(prazo);
         };
     }
@@ -55,6 +58,7 @@ protected:
                             QStringLiteral("20000"));
     }
 
+    std::mutex guardaAvisos_;
     QStringList avisos_;
 };
 
