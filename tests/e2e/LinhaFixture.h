@@ -50,6 +50,18 @@ struct Saida {
     QString leitura;
 };
 
+// The rows, one a line, for a failure message that shows which row is too many or missing.
+inline std::string descrever(const std::vector<Saida>& linhas) {
+    QString texto;
+    for (const Saida& s : linhas) {
+        texto += QStringLiteral("%1 %2 %3 [%4]\n")
+                     .arg(s.id, 0, 'f', 0)
+                     .arg(s.preEtiqueta, 0, 'f', 0)
+                     .arg(s.mensagem, s.leitura);
+    }
+    return texto.toStdString();
+}
+
 class LinhaE2E : public ::testing::Test {
 protected:
     static constexpr const char* kEstacao = "E2E01";
@@ -57,6 +69,14 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
         qputenv("KORVA_SETTINGS", dir_.filePath(QStringLiteral("korva.ini")).toLocal8Bit());
+        {
+            // A loaded test machine may take longer than the OPC library's half second for
+            // a Modbus answer of the in-process PLC; these tests are about the cycle, not the
+            // PLC's speed (the library's time-outs have tests of their own).
+            QFile ini(dir_.filePath(QStringLiteral("korva.ini")));
+            ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+            ini.write("[opc]\nresponse_timeout_ms=5000\n");
+        }
         qputenv("TMPDIR", dir_.path().toLocal8Bit());
         options_.folder = dir_.filePath(QStringLiteral("dados"));
         server::ErpServerOptions o;
@@ -138,7 +158,7 @@ protected:
     // where the line prints error labels), and the grid's rows and colours.
     void conferirComum(const host::LineRunSummary& resumo, bool etiquetasDeErro) {
         const std::vector<Saida> linhas = saidas();
-        ASSERT_EQ(linhas.size(), resumo.boxes.size());
+        ASSERT_EQ(linhas.size(), resumo.boxes.size()) << descrever(linhas);
         int reservadas = 0;
         int falhas = 0;
         for (std::size_t i = 0; i < linhas.size(); ++i) {

@@ -32,7 +32,7 @@ TEST_F(LinhaE2E, EsteiraAsuanFazOHandshakeDeCadaCaixa) {
     EXPECT_GE(eventos.indexOf(QStringLiteral("wrote Esteira.Pronto = 1"), i), 0);
     // The reading stored with each box is the one the PLC presented.
     const std::vector<e2e::Saida> linhas = saidas();
-    ASSERT_EQ(linhas.size(), resumo.boxes.size());
+    ASSERT_EQ(linhas.size(), resumo.boxes.size()) << e2e::descrever(linhas);
     for (std::size_t n = 0; n < linhas.size(); ++n) {
         EXPECT_EQ(linhas[n].leitura, sim::boxText(sim::LineKind::Plc, resumo.boxes[n].box).value());
     }
