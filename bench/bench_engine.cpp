@@ -1,7 +1,7 @@
 // The embedded server's own costs: translating a statement once, the Oracle built-ins that run
 // for every row (NVL, DECODE, ||, /) against SQLite's native equivalents, and drawing a durable
 // sequence value.
-#include "platform/db/dialect/Translator.h"
+#include "server/dialect/Translator.h"
 #include "server/engine/Engine.h"
 
 #include <QTemporaryDir>
@@ -17,7 +17,7 @@ using server::engine::EngineConnection;
 
 constexpr int kRows = 10000;
 
-class NoCatalog : public platform::db::dialect::Catalog {
+class NoCatalog : public server::dialect::Catalog {
 public:
     bool lookup(const QString&, Kind*) const override { return false; }
 };
@@ -99,7 +99,7 @@ void BM_TranslateStationQuery(benchmark::State& state) {
         "decode(:id_linha_producao, 0, nvl(pa.id_linha_producao, 0), :id_linha_producao) "
         "order by pa.id_producao_automatica desc");
     for (auto _ : state) {
-        auto t = platform::db::dialect::translate(sql, catalog);
+        auto t = server::dialect::translate(sql, catalog);
         benchmark::DoNotOptimize(t);
     }
 }

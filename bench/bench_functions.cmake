@@ -1,1 +1,1 @@
-target_link_libraries(${name} PRIVATE platform_db_dialect)
+target_link_libraries(${name} PRIVATE server_dialect)

@@ -1,6 +1,6 @@
 // Cost of the Oracle scalar functions that the embedded server calls once per row.
 #include "platform/db/Value.h"
-#include "platform/db/dialect/Functions.h"
+#include "server/dialect/Functions.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,7 +13,7 @@ namespace {
 
 using platform::db::DayCount;
 using platform::db::Value;
-namespace fn = platform::db::dialect;
+namespace fn = server::dialect;
 
 void BM_Nvl(benchmark::State& state) {
     const Value null;

@@ -2,8 +2,8 @@
 // SQLite's values (they run for nearly every row the station reads), the others through the
 // dialect's functions with the session's NLS settings.
 
-#include "platform/db/dialect/Functions.h"
-#include "platform/db/dialect/FunctionsSupport.h"
+#include "server/dialect/Functions.h"
+#include "server/dialect/FunctionsSupport.h"
 #include "server/engine/EngineImpl.h"
 #include "server/engine/SqliteValues.h"
 
@@ -18,7 +18,7 @@ namespace server::engine {
 
 using platform::db::DbError;
 using platform::db::Value;
-namespace dialect = platform::db::dialect;
+namespace dialect = server::dialect;
 
 namespace {
 

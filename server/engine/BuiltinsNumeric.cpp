@@ -1,7 +1,7 @@
 // Oracle's arithmetic, comparison and calendar functions that SQLite lacks or answers
 // differently, and the row limit of ROWNUM conditions.
 
-#include "platform/db/dialect/Functions.h"
+#include "server/dialect/Functions.h"
 #include "server/engine/EngineImpl.h"
 #include "server/engine/SqliteValues.h"
 
@@ -17,7 +17,7 @@ namespace server::engine {
 
 using platform::db::DbError;
 using platform::db::Value;
-namespace dialect = platform::db::dialect;
+namespace dialect = server::dialect;
 
 namespace {
 

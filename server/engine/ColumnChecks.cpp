@@ -6,7 +6,7 @@
 // through without a function call; only a row that may be invalid calls ORA_COLUMN_ERROR,
 // which finds the offending column and fails with Oracle's text.
 
-#include "platform/db/dialect/Functions.h"
+#include "server/dialect/Functions.h"
 #include "server/engine/EngineImpl.h"
 #include "server/engine/SqliteValues.h"
 
@@ -19,7 +19,7 @@ namespace server::engine {
 
 using platform::db::DbError;
 using platform::db::Value;
-namespace dialect = platform::db::dialect;
+namespace dialect = server::dialect;
 
 namespace {
 

@@ -23,7 +23,7 @@ EmbeddedRunGuard::EmbeddedRunGuard(sqlite3* db, const platform::db::RunLimits& l
             throw LimitError::writeRefused(sql_);
         }
         for (const PreparedStep& step : steps) {
-            if (step.kind != platform::db::dialect::Step::Kind::Sql ||
+            if (step.kind != server::dialect::Step::Kind::Sql ||
                 !sqlite3_stmt_readonly(step.stmt)) {
                 throw LimitError::writeRefused(sql_);
             }

@@ -2,7 +2,7 @@
 
 #include "platform/db/DbError.h"
 #include "platform/db/Redaction.h"
-#include "platform/db/dialect/Errors.h"
+#include "server/dialect/Errors.h"
 #include "server/engine/EmbeddedStatement.h"
 
 #include <QFileInfo>
@@ -103,7 +103,7 @@ void EmbeddedSession::loadCatalog() {
         const QString name =
             QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
         const QByteArray kind(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)));
-        using Kind = platform::db::dialect::Catalog::Kind;
+        using Kind = server::dialect::Catalog::Kind;
         if (kind == "FUNCTION") {
             catalog_.names.insert(name.toUpper(), Kind::Function);
         } else if (kind == "PROCEDURE") {
@@ -150,7 +150,7 @@ bool EmbeddedSession::inTransaction() const {
 
 void raiseSessionError(sqlite3* db, int code, const QString& statement) {
     const QString message = QString::fromUtf8(sqlite3_errmsg(db));
-    throw DbError(platform::db::dialect::oracleErrorText(code, message),
+    throw DbError(server::dialect::oracleErrorText(code, message),
                   platform::db::redactedStatement(statement));
 }
 
@@ -160,7 +160,7 @@ void runPlain(sqlite3* db, const char* sql, const QString& reported) {
     if (rc != SQLITE_OK) {
         const QString message = QString::fromUtf8(error ? error : sqlite3_errmsg(db));
         sqlite3_free(error);
-        throw DbError(platform::db::dialect::oracleErrorText(rc, message),
+        throw DbError(server::dialect::oracleErrorText(rc, message),
                       platform::db::redactedStatement(reported));
     }
 }

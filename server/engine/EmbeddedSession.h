@@ -2,7 +2,7 @@
 
 #include "platform/db/Backend.h"
 #include "platform/db/StatementCache.h"
-#include "platform/db/dialect/Translation.h"
+#include "server/dialect/Translation.h"
 
 #include <QHash>
 #include <QString>
@@ -20,7 +20,7 @@ struct sqlite3_mutex;
 namespace server::engine {
 
 // The catalog of names the session's server knows besides tables.
-class SessionCatalog : public platform::db::dialect::Catalog {
+class SessionCatalog : public server::dialect::Catalog {
 public:
     bool lookup(const QString& fullName, Kind* kind) const override;
     // Read from the session's schema, so it must be called with the session locked.

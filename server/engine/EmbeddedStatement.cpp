@@ -2,8 +2,8 @@
 
 #include "platform/db/DbError.h"
 #include "platform/db/Redaction.h"
-#include "platform/db/dialect/Errors.h"
-#include "platform/db/dialect/Translator.h"
+#include "server/dialect/Errors.h"
+#include "server/dialect/Translator.h"
 #include "server/engine/EmbeddedRunGuard.h"
 #include "server/engine/EmbeddedSession.h"
 
@@ -19,7 +19,7 @@ using platform::db::DayCount;
 using platform::db::DbError;
 using platform::db::FieldType;
 using platform::db::Value;
-namespace dialect = platform::db::dialect;
+namespace dialect = server::dialect;
 
 namespace {
 

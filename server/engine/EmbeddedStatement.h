@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/db/Backend.h"
-#include "platform/db/dialect/Translation.h"
+#include "server/dialect/Translation.h"
 
 #include <QString>
 
@@ -17,7 +17,7 @@ class EmbeddedSession;
 // One prepared SQLite statement of a translation, with the parameter slot of each of its
 // bind positions (an index into Translation::parameters).
 struct PreparedStep {
-    platform::db::dialect::Step::Kind kind = platform::db::dialect::Step::Kind::Sql;
+    server::dialect::Step::Kind kind = server::dialect::Step::Kind::Sql;
     sqlite3_stmt* stmt = nullptr;
     std::vector<int> paramSlots;
 };
@@ -27,7 +27,7 @@ struct PreparedStep {
 class EmbeddedStatement : public platform::db::StatementBackend {
 public:
     // Translates and prepares `sql`; raises DbError naming what cannot be honoured.
-    EmbeddedStatement(EmbeddedSession& session, const platform::db::dialect::Catalog& catalog,
+    EmbeddedStatement(EmbeddedSession& session, const server::dialect::Catalog& catalog,
                       const QString& sql);
     ~EmbeddedStatement() override;
     EmbeddedStatement(const EmbeddedStatement&) = delete;
@@ -49,7 +49,7 @@ private:
 
     EmbeddedSession& session_;
     QString sql_;
-    platform::db::dialect::Translation translation_;
+    server::dialect::Translation translation_;
     std::vector<PreparedStep> body_;
     std::vector<PreparedStep> handler_;
     std::vector<platform::db::Value> values_;  // by parameter slot

@@ -1,7 +1,7 @@
 #include "server/engine/Engine.h"
 
 #include "platform/db/DbError.h"
-#include "platform/db/dialect/Errors.h"
+#include "server/dialect/Errors.h"
 #include "server/engine/EmbeddedSession.h"
 #include "server/engine/EngineImpl.h"
 #include "server/engine/StorageFiles.h"
@@ -15,7 +15,7 @@ namespace server::engine {
 
 using platform::db::DbError;
 using platform::db::Value;
-namespace dialect = platform::db::dialect;
+namespace dialect = server::dialect;
 
 struct EngineConnection::Impl : EngineState {};
 

@@ -2,7 +2,7 @@
 
 // The inside of EngineConnection, shared by the engine's files.
 
-#include "platform/db/dialect/Functions.h"
+#include "server/dialect/Functions.h"
 #include "server/engine/Engine.h"
 #include "server/engine/SequenceStore.h"
 
@@ -46,14 +46,14 @@ struct EngineState {
 
     // The session's NLS settings in the form the scalar functions take; kept in step with
     // `session` on every call, without rebuilding anything when nothing changed.
-    const platform::db::dialect::Nls& nls();
+    const server::dialect::Nls& nls();
     QDateTime now() const;
 
     // Records a name in temp.ORA_CATALOG; throws DbError on failure.
     void catalog(const QString& fullName, const char* kind);
 
 private:
-    platform::db::dialect::Nls nls_;
+    server::dialect::Nls nls_;
     bool nlsClockSet_ = false;
 };
 

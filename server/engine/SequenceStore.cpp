@@ -1,7 +1,7 @@
 #include "server/engine/SequenceStore.h"
 
 #include "platform/db/DbError.h"
-#include "platform/db/dialect/Errors.h"
+#include "server/dialect/Errors.h"
 #include "server/engine/StorageFiles.h"
 
 #include <QCryptographicHash>
@@ -15,7 +15,7 @@
 namespace server::engine {
 
 using platform::db::DbError;
-namespace dialect = platform::db::dialect;
+namespace dialect = server::dialect;
 
 namespace {
 

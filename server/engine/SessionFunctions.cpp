@@ -1,7 +1,7 @@
 // The SQL functions through which statements reach the session and the server's stored
 // units: ORA_CALL, package variables, sequences, USER, SYSDATE, SET ROLE and ALTER SESSION.
 
-#include "platform/db/dialect/Functions.h"
+#include "server/dialect/Functions.h"
 #include "server/engine/EngineImpl.h"
 #include "server/engine/SqliteValues.h"
 
@@ -12,7 +12,7 @@ namespace server::engine {
 using platform::db::DbError;
 using platform::db::toDayCount;
 using platform::db::Value;
-namespace dialect = platform::db::dialect;
+namespace dialect = server::dialect;
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Column types and lengths hold on every write, with Oracle's errors, for tables the console
 // creates or alters; and text expressions stop at Oracle's 4000 characters.
 
-#include "tests/platform/db/dialect/OracleFixture.h"
+#include "tests/server/dialect/OracleFixture.h"
 
 #include <sqlite3.h>
 

@@ -1,7 +1,7 @@
 // What administrators' scripts use beyond the tables: the data dictionary, TRUNCATE TABLE and
 // SELECT ... FOR UPDATE.
 
-#include "tests/platform/db/dialect/OracleFixture.h"
+#include "tests/server/dialect/OracleFixture.h"
 
 #include <sqlite3.h>
 

@@ -1,7 +1,7 @@
 // The embedded server's connection: its files, its built-ins, stored units, package
 // variables, sequences and the session, reached with the ERP's own statements.
 
-#include "tests/platform/db/dialect/OracleFixture.h"
+#include "tests/server/dialect/OracleFixture.h"
 
 #include <sqlite3.h>
 
