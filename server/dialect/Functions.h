@@ -16,10 +16,9 @@
 namespace server::dialect {
 
 // The client's value types, which the built-in functions take and return.
-using platform::db::Value;
 using platform::db::DayCount;
 using platform::db::FieldType;
-
+using platform::db::Value;
 
 // The session settings that the functions depend on.
 struct Nls {

@@ -16,11 +16,10 @@
 namespace server::dialect::detail {
 
 // The client's value types, which the built-in functions take and return.
-using platform::db::Value;
 using platform::db::DayCount;
-using platform::db::FieldType;
 using platform::db::DbError;
-
+using platform::db::FieldType;
+using platform::db::Value;
 
 [[noreturn]] inline void fail(const char* oracleText) {
     throw DbError(QString::fromLatin1(oracleText));

@@ -323,9 +323,9 @@ TEST_F(Translator, DdlIsTakenInOraclesForm) {
     EXPECT_EQ(scalar(QStringLiteral("SELECT B FROM KORVA.V")).asString(), QStringLiteral("y"));
     EXPECT_TRUE(failure(QStringLiteral("INSERT INTO KORVA.T (A) VALUES (1)"))
                     .startsWith(QStringLiteral("ORA-00001")));
-    EXPECT_TRUE(
-        failure(QStringLiteral("INSERT INTO KORVA.T (B) VALUES ('z')"))
-            .startsWith(QStringLiteral("ORA-01400: cannot insert NULL into (\"KORVA\".\"T\".\"A\")")));
+    EXPECT_TRUE(failure(QStringLiteral("INSERT INTO KORVA.T (B) VALUES ('z')"))
+                    .startsWith(QStringLiteral(
+                        "ORA-01400: cannot insert NULL into (\"KORVA\".\"T\".\"A\")")));
     exec(QStringLiteral("DROP TABLE KORVA.T CASCADE CONSTRAINTS"));
 }
 
