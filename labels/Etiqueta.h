@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/Value.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
@@ -13,6 +15,21 @@
 // some values "as a number": unassigned gives 0 and null fails.
 struct TEtiqueta {
     static QVariant nulo() { return QVariant::fromValue(nullptr); }
+    // A value read from the database as a label variant: null stays null for the layout, texts
+    // and dates keep their kind, and every number reaches the layout as a double.
+    static QVariant deValor(const platform::db::Value& v) {
+        if (v.isNull()) {
+            return nulo();
+        }
+        switch (v.kind()) {
+            case platform::db::FieldType::String:
+                return v.asString();
+            case platform::db::FieldType::DateTime:
+                return v.asDateTime();
+            default:
+                return v.asFloat();
+        }
+    }
 
     // The fields the generator reads.
     QString numeroCaixa;         // empty: the generator numbers the box

@@ -12,20 +12,6 @@ using platform::db::Value;
 
 namespace {
 
-QVariant comoVariante(const Value& v) {
-    if (v.isNull()) {
-        return TEtiqueta::nulo();
-    }
-    switch (v.kind()) {
-        case platform::db::FieldType::String:
-            return v.asString();
-        case platform::db::FieldType::DateTime:
-            return v.asDateTime();
-        default:
-            return v.asFloat();
-    }
-}
-
 QDateTime comoData(const Value& v) {
     return v.isNull() ? QDateTime() : v.asDateTime();
 }
@@ -46,10 +32,10 @@ TEtiqueta etiquetaDaCaixa(const Query& le, const QString& numeroCaixa) {
     etq.dataProducao = comoData(le.field(QStringLiteral("DATA_PRODUCAO")));
     etq.dataImpressa = comoData(le.field(QStringLiteral("DATA_IMPRESSA")));
     etq.dataValidade = comoData(le.field(QStringLiteral("DATA_VALIDADE")));
-    etq.dataAbate = comoVariante(le.field(QStringLiteral("DATA_ABATE")));
-    etq.idIdioma = comoVariante(le.field(QStringLiteral("ID_IDIOMA")));
-    etq.idTabelaPcp = comoVariante(le.field(QStringLiteral("ID_TABELA_PCP")));
-    etq.idItemTabelaPcp = comoVariante(le.field(QStringLiteral("ID_ITEM_TABELA_PCP")));
+    etq.dataAbate = TEtiqueta::deValor(le.field(QStringLiteral("DATA_ABATE")));
+    etq.idIdioma = TEtiqueta::deValor(le.field(QStringLiteral("ID_IDIOMA")));
+    etq.idTabelaPcp = TEtiqueta::deValor(le.field(QStringLiteral("ID_TABELA_PCP")));
+    etq.idItemTabelaPcp = TEtiqueta::deValor(le.field(QStringLiteral("ID_ITEM_TABELA_PCP")));
     etq.codigoCliente = TEtiqueta::nulo();
     etq.codigoProdutoSimilar = TEtiqueta::nulo();
     etq.sequencialProdutoSimilar = TEtiqueta::nulo();

@@ -18,20 +18,6 @@ QDateTime comoData(double dias) {
     return platform::db::fromDayCount(DayCount{dias});
 }
 
-QVariant comoVariante(const Value& v) {
-    if (v.isNull()) {
-        return TEtiqueta::nulo();
-    }
-    switch (v.kind()) {
-        case platform::db::FieldType::String:
-            return v.asString();
-        case platform::db::FieldType::DateTime:
-            return v.asDateTime();
-        default:
-            return v.asFloat();
-    }
-}
-
 // The lot number as a number; text that is no number gives 0.
 double numeroLote(const QString& texto) {
     if (auto n = platform::system::textToFloat(texto, u'.')) {
@@ -60,10 +46,11 @@ TEtiqueta MontaEtiquetaCaixa(const TDadosCaixa& caixa, const QString& numeroCaix
     etq.sequencialProduto = produto.field(QStringLiteral("sequencial_produto")).asFloat();
     etq.codigoProduto = produto.field(QStringLiteral("codigo_produto")).asString();
     if (produto.hasField(QStringLiteral("ID_TABELA_PCP"))) {
-        etq.idTabelaPcp = comoVariante(produto.field(QStringLiteral("ID_TABELA_PCP")));
+        etq.idTabelaPcp = TEtiqueta::deValor(produto.field(QStringLiteral("ID_TABELA_PCP")));
     }
     if (produto.hasField(QStringLiteral("ID_ITEM_TABELA_PCP"))) {
-        etq.idItemTabelaPcp = comoVariante(produto.field(QStringLiteral("ID_ITEM_TABELA_PCP")));
+        etq.idItemTabelaPcp =
+            TEtiqueta::deValor(produto.field(QStringLiteral("ID_ITEM_TABELA_PCP")));
     }
     if (!caixa.data_producao.isNull()) {
         etq.dataProducao = caixa.data_producao.asDateTime();
@@ -79,7 +66,7 @@ TEtiqueta MontaEtiquetaCaixa(const TDadosCaixa& caixa, const QString& numeroCaix
     if (!especial && !dataAbate.isNull() && !caixa.v_imprime_data_abate_reprocesso) {
         etq.dataAbate = dataAbate.asDateTime();
     } else if (caixa.v_imprime_data_abate_reprocesso) {
-        etq.dataAbate = comoVariante(caixa.data_abate);
+        etq.dataAbate = TEtiqueta::deValor(caixa.data_abate);
     } else {
         etq.dataAbate = TEtiqueta::nulo();
     }
