@@ -241,11 +241,12 @@ QString MainTableDesdeContagem() {
     // exists, the second those whose pre-label does not, and a row joins at most one
     // pre-label, product and entry lot by their keys), so counting them without the union's
     // removal of repeated rows gives the same number, and the server needs no temporary table
-    // of the window's rows to count them.
+    // of the window's rows to count them. The inner selection is named, as PostgreSQL requires.
     QString linhas = MainTableDesde();
     linhas.truncate(linhas.lastIndexOf(QStringLiteral(" order by ")));
     linhas.replace(QStringLiteral("\nunion\n"), QStringLiteral("\nunion all\n"));
-    return QStringLiteral("select count(*) quantidade from (\n") + linhas + QStringLiteral(")");
+    return QStringLiteral("select count(*) quantidade from (\n") + linhas +
+           QStringLiteral(") linhas");
 }
 
 QString Q_ParametrosPLC() {
