@@ -183,11 +183,6 @@ int ModeloProducao::mesclar(platform::db::Query& consulta) {
         }
         // Shown newest first: the rows with a greater id stand above the new one.
         const int exibida = static_cast<int>(linhas_.size() - pos);
-        if (linhas_.size() == linhas_.capacity()) {
-            // A day's rows come one box at a time: the store grows by an eighth instead of
-            // doubling, so that the room kept beyond the rows stays small on a long day.
-            linhas_.reserve(linhas_.size() + std::max<std::size_t>(linhas_.size() / 8, 64));
-        }
         beginInsertRows(QModelIndex(), exibida, exibida);
         linhas_.insert(linhas_.begin() + static_cast<std::ptrdiff_t>(pos), std::move(lida));
         endInsertRows();

@@ -72,8 +72,6 @@ public:
     std::int64_t maiorId() const;
     // The number of rows created at `dia` (a day count) or later.
     int contarDesde(double dia) const;
-    // The rows the model has room for, shown or not.
-    std::size_t linhasReservadas() const { return linhas_.capacity(); }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -169,9 +169,6 @@ TEST_F(GradeIncremental, CadaCaixaLeSoAsLinhasNovasENaoAJanelaInteira) {
         EXPECT_EQ(tela.linhasLidasNaAtualizacao(), 1) << "box " << caixa;
         EXPECT_EQ(tela.modeloGrade->idLinha(0), 700200 + caixa);
     }
-    // The room kept for rows to come stays a small part of the rows.
-    const auto linhas = static_cast<std::size_t>(tela.modeloGrade->rowCount());
-    EXPECT_LE(tela.modeloGrade->linhasReservadas(), linhas + linhas / 8 + 64);
     // A booking that drew its id before the newest shown row and committed after it is read
     // with the window, once.
     avancar(1);
