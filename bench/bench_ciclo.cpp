@@ -25,6 +25,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -295,6 +296,21 @@ double residentMb() {
                              : 0;
 }
 
+// The allocator's figures, over all its arenas: what is in use and what it holds from the
+// system (in use or kept free for later), so that a growth of resident memory can be told
+// apart into memory kept and memory freed but not given back.
+struct Heap {
+    double inUseMb = 0;
+    double heldMb = 0;
+};
+
+Heap heap() {
+    const struct mallinfo2 m = mallinfo2();
+    constexpr double kMb = 1024.0 * 1024.0;
+    return {static_cast<double>(m.uordblks + m.hblkhd) / kMb,
+            static_cast<double>(m.arena + m.hblkhd) / kMb};
+}
+
 // What the station's grid holds: the day's rows, which the operator sees by design and which
 // therefore grow with every box of the day. A row costs its compact record plus the texts that
 // are its own (pre-label and box number; descriptions and messages recur and are kept once).
@@ -347,6 +363,8 @@ void BM_Memoria(benchmark::State& state) {
     for (auto _ : state) {
         Plant plant;
         double after100 = 0;
+        Heap heap100;
+        Heap heapEnd;
         host::LineRunHooks hooks;
         int seen = 0;
         double atEnd = 0;
@@ -358,9 +376,11 @@ void BM_Memoria(benchmark::State& state) {
             ++seen;
             if (seen == 100) {
                 after100 = residentMb();
+                heap100 = heap();
             }
             if (seen == total) {
                 atEnd = residentMb();
+                heapEnd = heap();
             }
         };
         hooks.afterStream = [&](QWidget& screen) { grid = gridHolding(screen); };
@@ -385,6 +405,16 @@ void BM_Memoria(benchmark::State& state) {
                 .arg(grid.rowsMb, 0, 'f', 1)
                 .arg(perRowBytes, 0, 'f', 0)
                 .arg(beyondRows, 0, 'f', 1));
+        say(QStringLiteral("  allocator: in use %1 MB after 100 boxes, %2 MB at the end (growth %3 "
+                           "MB); held from the system %4 MB, then %5 MB (growth %6 MB)")
+                .arg(heap100.inUseMb, 0, 'f', 1)
+                .arg(heapEnd.inUseMb, 0, 'f', 1)
+                .arg(heapEnd.inUseMb - heap100.inUseMb, 0, 'f', 1)
+                .arg(heap100.heldMb, 0, 'f', 1)
+                .arg(heapEnd.heldMb, 0, 'f', 1)
+                .arg(heapEnd.heldMb - heap100.heldMb, 0, 'f', 1));
+        state.counters["heap_in_use_growth_mb"] = heapEnd.inUseMb - heap100.inUseMb;
+        state.counters["heap_held_growth_mb"] = heapEnd.heldMb - heap100.heldMb;
         say(QStringLiteral("  %1 labels counted, not kept").arg(s.value().labels));
         // The station's time per box near the day's start and at its end, where the grid holds
         // all of the day's rows.

@@ -168,15 +168,13 @@ BoxStream::BoxStream(std::unique_ptr<server::ErpServer> server, int line, LineKi
 
 BoxStream::~BoxStream() = default;
 
-platform::Result<bool> BoxStream::reload() {
+std::vector<BoxStream::PreLabel> BoxStream::readPreLabels(qint64 from, qint64 to) const {
     const server::SqlExec sql(server_->handle());
-    // The line's numbering of the day's pre-labels (line * 100000 + k): older pre-labels of a
-    // long history are not drawn from.
-    const double first = static_cast<double>(line_) * 100000;
-    const auto rows = sql.query(
-        QString::fromLatin1(kPreLabels),
-        {Value::fromFloat(line_), Value::fromFloat(first), Value::fromFloat(first + 99999)});
-    preLabels_.clear();
+    const auto rows =
+        sql.query(QString::fromLatin1(kPreLabels),
+                  {Value::fromFloat(line_), Value::fromFloat(static_cast<double>(from)),
+                   Value::fromFloat(static_cast<double>(to))});
+    std::vector<PreLabel> found;
     for (const auto& r : rows) {
         PreLabel p;
         p.id = r[0].asInteger();
@@ -205,7 +203,37 @@ platform::Result<bool> BoxStream::reload() {
         } else {
             p.goodLowKg = p.goodHighKg = net > 0 ? net : 20;
         }
-        preLabels_.push_back(p);
+        found.push_back(p);
+    }
+    return found;
+}
+
+platform::Result<bool> BoxStream::reload() {
+    // The line's numbering of the day's pre-labels (line * 100000 + k): older pre-labels of a
+    // long history are not drawn from.
+    const qint64 first = static_cast<qint64>(line_) * 100000;
+    const qint64 last = first + 99999;
+    if (preLabels_.empty()) {
+        preLabels_ = readPreLabels(first, last);
+        return true;
+    }
+    // After the first reading only what may have changed is read again, so that a long run
+    // does not read every pre-label of the line for each box: those printed since (above the
+    // highest id known) and those the last boxes carried, whose booking the station wrote.
+    for (PreLabel& p : readPreLabels(preLabels_.back().id + 1, last)) {
+        preLabels_.push_back(std::move(p));
+    }
+    for (const qint64 id : recent_) {
+        const auto known =
+            std::lower_bound(preLabels_.begin(), preLabels_.end(), id,
+                             [](const PreLabel& p, qint64 wanted) { return p.id < wanted; });
+        if (known == preLabels_.end() || known->id != id) {
+            continue;
+        }
+        auto now = readPreLabels(id, id);
+        if (!now.empty()) {
+            *known = std::move(now.front());
+        }
     }
     return true;
 }
@@ -289,7 +317,6 @@ platform::Result<StreamBox> BoxStream::next() {
         if (auto loaded = reload(); !loaded) {
             return refuse<StreamBox>(loaded.error());
         }
-        const std::set<qint64> issued(issued_.begin(), issued_.end());
         std::vector<const PreLabel*> fresh;
         std::vector<const PreLabel*> booked;
         std::vector<const PreLabel*> samples;
@@ -299,7 +326,7 @@ platform::Result<StreamBox> BoxStream::next() {
                 booked.push_back(&p);
             } else if (p.uncollectedSample) {
                 samples.push_back(&p);
-            } else if (!issued.count(p.id)) {
+            } else if (!issued_.count(p.id)) {
                 fresh.push_back(&p);
                 if (p.leastKg > 0 && !p.lotSampling) {
                     weighable.push_back(&p);
@@ -341,7 +368,7 @@ platform::Result<StreamBox> BoxStream::next() {
         switch (box.kind) {
             case BoxKind::Good:
                 p = pick(fresh);
-                issued_.push_back(p->id);
+                issued_.insert(p->id);
                 box.mayBeLotSample = p->lotSampling;
                 box.grams = gramsFor(*p, std::uniform_real_distribution<double>(
                                              p->goodLowKg, p->goodHighKg)(random_));
@@ -397,6 +424,10 @@ platform::Result<StreamBox> BoxStream::next() {
                 break;
         }
         if (p != nullptr) {
+            recent_.push_back(p->id);
+            if (recent_.size() > kRecent) {
+                recent_.pop_front();
+            }
             box.preLabelId = p->id;
             box.preLabelCode = p->code;
             box.productCode = p->productCode;

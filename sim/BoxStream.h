@@ -2,8 +2,10 @@
 
 #include <QString>
 
+#include <deque>
 #include <memory>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "platform/Result.h"
@@ -120,6 +122,8 @@ private:
     BoxStream(std::unique_ptr<server::ErpServer> server, int line, LineKind kind, QString supplier,
               bool printsErrorLabels, BoxStreamOptions options);
     platform::Result<bool> reload();
+    // The line's pre-labels with ids from `from` to `to`, by id.
+    std::vector<PreLabel> readPreLabels(qint64 from, qint64 to) const;
     platform::Result<bool> printMore();
     BoxKind draw();
     const PreLabel* pick(const std::vector<const PreLabel*>& from);
@@ -134,7 +138,11 @@ private:
     const BoxStreamOptions options_;
     std::mt19937_64 random_;
     std::vector<PreLabel> preLabels_;
-    std::vector<qint64> issued_;  // fresh pre-labels handed out as good boxes
+    std::set<qint64> issued_;  // fresh pre-labels handed out as good boxes
+    // The pre-labels of the last boxes, read again before each box: the station may have
+    // booked them meanwhile.
+    static constexpr size_t kRecent = 8;
+    std::deque<qint64> recent_;
     int sequence_ = 0;
     QString lastText_;  // the controller text of the previous box
 };

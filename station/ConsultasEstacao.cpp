@@ -228,6 +228,27 @@ QString MainTableDesde() {
     return sql;
 }
 
+QString MainTableDesdeApos() {
+    QString sql = MainTableDesde();
+    sql.replace(QStringLiteral("pa.data_criacao >= :desde and"),
+                QStringLiteral("pa.id_producao_automatica > :ultimo_id and pa.data_criacao >= "
+                               ":desde and"));
+    return sql;
+}
+
+QString MainTableDesdeContagem() {
+    // The two selections never give the same row (the first takes the rows whose pre-label
+    // exists, the second those whose pre-label does not, and a row joins at most one
+    // pre-label, product and entry lot by their keys), so counting them without the union's
+    // removal of repeated rows gives the same number, and the server needs no temporary table
+    // of the window's rows to count them. The inner selection is named, as PostgreSQL requires.
+    QString linhas = MainTableDesde();
+    linhas.truncate(linhas.lastIndexOf(QStringLiteral(" order by ")));
+    linhas.replace(QStringLiteral("\nunion\n"), QStringLiteral("\nunion all\n"));
+    return QStringLiteral("select count(*) quantidade from (\n") + linhas +
+           QStringLiteral(") linhas");
+}
+
 QString Q_ParametrosPLC() {
     return QStringLiteral(
         "select /*PRG# 4902*/ plc_comunicacao, plc_tag_server, plc_tag_identificador,\n"

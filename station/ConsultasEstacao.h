@@ -22,6 +22,10 @@ QString Q_Processo();
 QString MainTable();
 // The rows of MainTable created from :desde (a date within the day) to the day's end.
 QString MainTableDesde();
+// The rows of MainTableDesde whose id is above :ultimo_id.
+QString MainTableDesdeApos();
+// The number of rows MainTableDesde gives (column "quantidade"), counted by the server.
+QString MainTableDesdeContagem();
 // The controller tag names of the station, parameters :codigo_empresa and :estacao.
 QString Q_ParametrosPLC();
 // The fixed reference table of the error codes (30 rows: CODIGO, DESCRICAO, LABEL1, LABEL2).

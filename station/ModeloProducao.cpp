@@ -224,6 +224,18 @@ int ModeloProducao::linhaDoId(std::int64_t id) const {
     return static_cast<int>(linhas_.size() - 1 - pos);
 }
 
+std::int64_t ModeloProducao::maiorId() const {
+    return linhas_.empty() ? 0 : linhas_.back().id;
+}
+
+int ModeloProducao::contarDesde(double dia) const {
+    const auto bit = static_cast<std::uint16_t>(1u << Registro);
+    const auto slot = static_cast<size_t>(kColunas[Registro].posicao);
+    return static_cast<int>(std::count_if(linhas_.begin(), linhas_.end(), [&](const Linha& l) {
+        return (l.nulos & bit) == 0 && l.numeros[slot] >= dia;
+    }));
+}
+
 Value ModeloProducao::valor(int linha, int coluna) const {
     if (linha < 0 || linha >= rowCount() || coluna < 0 || coluna >= QuantidadeColunas) {
         return Value();

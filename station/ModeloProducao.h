@@ -68,6 +68,10 @@ public:
     std::int64_t idLinha(int linha) const;
     // The row that shows `id`, or -1.
     int linhaDoId(std::int64_t id) const;
+    // The greatest id of the rows; 0 without rows.
+    std::int64_t maiorId() const;
+    // The number of rows created at `dia` (a day count) or later.
+    int contarDesde(double dia) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

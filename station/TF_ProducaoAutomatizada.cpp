@@ -363,18 +363,40 @@ void TF_ProducaoAutomatizada::atualizarGrade() {
     // and creation times (another station, a booking that waited for the write lock): the
     // window reaches back beyond the last reading by the longest a booking may take.
     const double desde = std::max(diaGrade_, ultimaLeituraGrade_ - margemLinhasTardias());
-    Q_GradeNovas.close();
-    Q_GradeNovas.setDate(QStringLiteral("data_criacao"), platform::db::DayCount{diaGrade_});
-    Q_GradeNovas.setDate(QStringLiteral("desde"), platform::db::DayCount{desde});
-    Q_GradeNovas.setFloat(QStringLiteral("id_linha_producao"), linhaGrade_);
-    Q_GradeNovas.open();
+    const auto abrir = [&](platform::db::Query& consulta) {
+        consulta.close();
+        consulta.setDate(QStringLiteral("data_criacao"), platform::db::DayCount{diaGrade_});
+        consulta.setDate(QStringLiteral("desde"), platform::db::DayCount{desde});
+        consulta.setFloat(QStringLiteral("id_linha_producao"), linhaGrade_);
+    };
 
     // The operator who scrolled down to older rows keeps them in view as rows come in above.
     QTableView* grade = cxGrid1DBTableView1;
     const bool noTopo = grade->verticalScrollBar()->value() == 0;
     const std::int64_t primeiraVisivel = modeloGrade->idLinha(grade->rowAt(0));
-    const int adicionadas = modeloGrade->mesclar(Q_GradeNovas);
-    Q_GradeNovas.close();
+
+    // A busy line books hundreds of boxes within the window, and the grid shows them all
+    // already: reading them again after every box would cost as much as they are many, and
+    // their copies would be freed among the rows that stay, scattering the heap. So the grid
+    // reads the rows above its newest id, and reads the whole window again only when the
+    // server counts more rows in it than the grid shows (a booking that committed late).
+    abrir(Q_GradeApos);
+    Q_GradeApos.setFloat(QStringLiteral("ultimo_id"), static_cast<double>(modeloGrade->maiorId()));
+    Q_GradeApos.open();
+    linhasLidasNaAtualizacao_ = Q_GradeApos.recordCount();
+    int adicionadas = modeloGrade->mesclar(Q_GradeApos);
+    Q_GradeApos.close();
+    abrir(Q_GradeContagem);
+    Q_GradeContagem.open();
+    const auto naJanela = Q_GradeContagem.field(QStringLiteral("quantidade")).asInteger();
+    Q_GradeContagem.close();
+    if (naJanela != modeloGrade->contarDesde(desde)) {
+        abrir(Q_GradeNovas);
+        Q_GradeNovas.open();
+        linhasLidasNaAtualizacao_ += Q_GradeNovas.recordCount();
+        adicionadas += modeloGrade->mesclar(Q_GradeNovas);
+        Q_GradeNovas.close();
+    }
     ultimaLeituraGrade_ = agora;
     if (adicionadas > 0 && !noTopo && primeiraVisivel >= 0) {
         const int linha = modeloGrade->linhaDoId(primeiraVisivel);

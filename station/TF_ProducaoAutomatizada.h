@@ -83,6 +83,9 @@ public:
     platform::db::Query MainTable;
     // The rows of the grid's day created since a moment (MainTable's rows from :desde on).
     platform::db::Query Q_GradeNovas;
+    // Those of them above the newest id the grid shows, and how many there are in all.
+    platform::db::Query Q_GradeApos;
+    platform::db::Query Q_GradeContagem;
     platform::db::Query Q_ParametrosPLC;
     platform::db::Query Q_ListError;
 
@@ -149,6 +152,8 @@ public:
     // the scroll position the operator had. A whole reload happens when nothing is loaded yet
     // or the server's date turned since the last reading.
     void atualizarGrade();
+    // The rows the server sent for the last bringing up to date of the grid.
+    int linhasLidasNaAtualizacao() const { return linhasLidasNaAtualizacao_; }
     void edtprogressoChange();
     void TimerThreadTimer();
     // The end of a reading thread (its QThread::finished), on the screen thread.
@@ -220,6 +225,7 @@ private:
     double diaGrade_ = 0;
     double linhaGrade_ = 0;
     double ultimaLeituraGrade_ = 0;
+    int linhasLidasNaAtualizacao_ = 0;
 
     bool emExecucao_ = false;
     bool mostrada_ = false;

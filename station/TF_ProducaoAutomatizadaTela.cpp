@@ -55,6 +55,8 @@ TF_ProducaoAutomatizada::TF_ProducaoAutomatizada(QWidget* parent) : QWidget(pare
     Q_Processo.setSql(ConsultasEstacao::Q_Processo());
     MainTable.setSql(ConsultasEstacao::MainTable());
     Q_GradeNovas.setSql(ConsultasEstacao::MainTableDesde());
+    Q_GradeApos.setSql(ConsultasEstacao::MainTableDesdeApos());
+    Q_GradeContagem.setSql(ConsultasEstacao::MainTableDesdeContagem());
     Q_ParametrosPLC.setSql(ConsultasEstacao::Q_ParametrosPLC());
     Q_ListError.setSql(ConsultasEstacao::Q_ListError());
 

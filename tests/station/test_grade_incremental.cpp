@@ -149,6 +149,39 @@ TEST_F(GradeIncremental, AposCadaCaixaAGradeMostraOQueUmaRecargaMostraria) {
     EXPECT_EQ(recargas.count(), 1);
 }
 
+TEST_F(GradeIncremental, CadaCaixaLeSoAsLinhasNovasENaoAJanelaInteira) {
+    // A busy line: many rows within the window the grid watches for late commits.
+    for (int i = 0; i < 150; ++i) {
+        inserir(*conexao_, 700000 + i, kLinha, QStringLiteral("null"), QStringLiteral("null"), 1,
+                QStringLiteral("sysdate"), QStringLiteral("Antiga %1").arg(i));
+    }
+    TF_ProducaoAutomatizada& tela = abrirTela();
+    ASSERT_TRUE(tela.selecionarLinha(kLinha));
+    tela.btnatualizarClick();
+    const int antes = tela.modeloGrade->rowCount();
+    ASSERT_GE(antes, 150);
+
+    for (int caixa = 0; caixa < 5; ++caixa) {
+        avancar(1);
+        inserir(*conexao_, 700200 + caixa, kLinha, QStringLiteral("null"), QStringLiteral("null"),
+                1, QStringLiteral("sysdate"), QStringLiteral("Nova %1").arg(caixa));
+        tela.atualizarGrade();
+        EXPECT_EQ(tela.linhasLidasNaAtualizacao(), 1) << "box " << caixa;
+        EXPECT_EQ(tela.modeloGrade->idLinha(0), 700200 + caixa);
+    }
+    // A booking that drew its id before the newest shown row and committed after it is read
+    // with the window, once.
+    avancar(1);
+    inserir(*conexao_, 700199, kLinha, QStringLiteral("null"), QStringLiteral("null"), 1,
+            QStringLiteral("sysdate - 2/86400"), QStringLiteral("Atrasada"));
+    tela.atualizarGrade();
+    EXPECT_EQ(tela.modeloGrade->rowCount(), antes + 6);
+    EXPECT_EQ(tela.modeloGrade->linhaDoId(700199), 5);
+    avancar(1);
+    tela.atualizarGrade();
+    EXPECT_EQ(tela.linhasLidasNaAtualizacao(), 0);
+}
+
 TEST_F(GradeIncremental, QuemRolouParaLinhasAntigasContinuaVendoAsMesmas) {
     for (int i = 0; i < 200; ++i) {
         inserir(*conexao_, 800000 + i, kLinha, QStringLiteral("null"), QStringLiteral("null"), 1,
