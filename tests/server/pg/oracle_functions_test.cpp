@@ -19,6 +19,9 @@ TEST_F(OracleFunctions, NullsDecodeAndConcatenation) {
         "CONCAT(-0.25, '')",
         "CONCAT(10, '')",
         "CONCAT(1e70, 'x')",
+        "CAST(12.5 AS VARCHAR2(4)) => korva_ora.cast_text(12.5, 4, 0)",
+        "CAST(12.5 AS VARCHAR2(3)) => korva_ora.cast_text(12.5, 3, 0)",
+        "CAST('05-JAN-24' AS DATE) => korva_ora.cast_date('05-JAN-24')",
         "'a' || '' || 3 => korva_ora.concat(VARIADIC ARRAY['a', '', korva_ora.text_of(3)])",
         "RPAD('x', 4000, 'y') || 'z' => korva_ora.concat(RPAD('x', 4000, 'y'), 'z')",
     });
