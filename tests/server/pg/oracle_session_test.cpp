@@ -152,3 +152,35 @@ TEST_F(OracleSession, InstallingAgainKeepsTheCatalogAndVariables) {
     EXPECT_FALSE(server::pg::installOracleSupport(*session_).ok());
     session_->rollback();
 }
+
+// Sequences created, drawn and read by their Oracle names answer as the embedded server's,
+// errors included.
+TEST_F(OracleSession, SequencesAsTheEmbeddedServer) {
+    exec(QStringLiteral("CREATE SCHEMA korva"));
+    const struct {
+        const char* oracle;
+        const char* pg;
+    } steps[] = {
+        {"SELECT KORVA.SQ_TESTE.CURRVAL FROM DUAL", "SELECT korva_ora.currval('KORVA.SQ_TESTE')"},
+        {"CREATE SEQUENCE KORVA.SQ_TESTE START WITH 10 INCREMENT BY 5",
+         "SELECT korva_ora.create_sequence('KORVA.SQ_TESTE', 10, 5)"},
+        {"CREATE SEQUENCE KORVA.SQ_TESTE START WITH 1 INCREMENT BY 1",
+         "SELECT korva_ora.create_sequence('KORVA.SQ_TESTE', 1, 1)"},
+        {"CREATE SEQUENCE KORVA.SQ_ZERO START WITH 1 INCREMENT BY 0",
+         "SELECT korva_ora.create_sequence('KORVA.SQ_ZERO', 1, 0)"},
+        {"SELECT KORVA.SQ_TESTE.CURRVAL FROM DUAL", "SELECT korva_ora.currval('KORVA.SQ_TESTE')"},
+        {"SELECT KORVA.SQ_TESTE.NEXTVAL FROM DUAL", "SELECT korva_ora.nextval('KORVA.SQ_TESTE')"},
+        {"SELECT KORVA.SQ_TESTE.NEXTVAL FROM DUAL", "SELECT korva_ora.nextval('korva.sq_teste')"},
+        {"SELECT KORVA.SQ_TESTE.CURRVAL FROM DUAL", "SELECT korva_ora.currval('KORVA.SQ_TESTE')"},
+    };
+    for (const auto& step : steps) {
+        const Answer e = answerOf(*embedded_, QString::fromLatin1(step.oracle));
+        const Answer p = answerOf(*connection_, QString::fromLatin1(step.pg));
+        // A statement without rows answers null on both.
+        EXPECT_EQ(e.kind, p.kind) << step.oracle << ": " << e.text << " / " << p.text;
+        EXPECT_EQ(e.text, p.text) << step.oracle;
+    }
+    EXPECT_EQ(
+        answerOf(*embedded_, QStringLiteral("SELECT KORVA.SQ_NADA.NEXTVAL FROM DUAL")).text,
+        answerOf(*connection_, QStringLiteral("SELECT korva_ora.nextval('KORVA.SQ_NADA')")).text);
+}

@@ -305,3 +305,37 @@ BEGIN
     END LOOP;
 END
 $$;
+
+-- SEQ.NEXTVAL and SEQ.CURRVAL by the sequence's Oracle name, with Oracle's errors.
+CREATE OR REPLACE FUNCTION korva_ora.sequence_of(name text) RETURNS regclass
+LANGUAGE plpgsql STABLE AS $$
+DECLARE
+    full_name text := pg_catalog.upper(pg_catalog.btrim(name));
+    found regclass;
+BEGIN
+    IF pg_catalog.strpos(full_name, '.') > 0 THEN
+        found := pg_catalog.to_regclass(pg_catalog.format('%I.%I',
+            pg_catalog.lower(pg_catalog.split_part(full_name, '.', 1)),
+            pg_catalog.lower(pg_catalog.split_part(full_name, '.', 2))));
+    END IF;
+    IF found IS NULL OR NOT EXISTS (SELECT 1 FROM pg_catalog.pg_class c
+                                    WHERE c.oid = found AND c.relkind = 'S') THEN
+        PERFORM korva_ora.fail('ORA-02289: sequence does not exist');
+    END IF;
+    RETURN found;
+END
+$$;
+CREATE OR REPLACE FUNCTION korva_ora.nextval(name text) RETURNS numeric
+LANGUAGE sql AS $$ SELECT pg_catalog.nextval(korva_ora.sequence_of(name))::numeric $$;
+CREATE OR REPLACE FUNCTION korva_ora.currval(name text) RETURNS numeric
+LANGUAGE plpgsql AS $$
+DECLARE
+    sequence regclass := korva_ora.sequence_of(name);
+BEGIN
+    RETURN pg_catalog.currval(sequence)::numeric;
+EXCEPTION WHEN object_not_in_prerequisite_state THEN
+    PERFORM korva_ora.fail(pg_catalog.format(
+        'ORA-08002: sequence %s.CURRVAL is not yet defined in this session',
+        pg_catalog.upper(pg_catalog.btrim(name))));
+END
+$$;

@@ -2,6 +2,62 @@
 -- the model (unless FX); missing time elements at the end are midnight; a missing year or month
 -- is the current one, a missing day the first.
 
+-- The elements that read digits.
+CREATE OR REPLACE FUNCTION korva_ora.numeric_elements() RETURNS text[]
+LANGUAGE sql IMMUTABLE AS $$
+    SELECT ARRAY['SSSSS', 'SYYYY', 'Y,YYY', 'HH24', 'HH12', 'YYYY', 'RRRR', 'IYYY', 'DDD', 'YYY',
+                 'IYY', 'SCC', 'CC', 'DD', 'IW', 'IY', 'MI', 'MM', 'RR', 'SS', 'WW', 'YY', 'D',
+                 'I', 'J', 'Q', 'W', 'Y']
+$$;
+
+-- The rules a model for reading dates must follow.
+CREATE OR REPLACE FUNCTION korva_ora.check_input_model(tokens korva_ora.date_token[])
+RETURNS void
+LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+    t korva_ora.date_token;
+    seen text[] := '{}';
+    categories text[] := '{}';
+    category text;
+BEGIN
+    FOREACH t IN ARRAY coalesce(tokens, '{}') LOOP
+        CONTINUE WHEN t.element = '';
+        IF t.element IN ('CC', 'SCC', 'IW', 'IYYY', 'IYY', 'IY', 'I', 'Q', 'W', 'WW', 'YEAR',
+                         'SYEAR') OR t.spelled THEN
+            PERFORM korva_ora.fail('ORA-01820: format code cannot appear in date input format');
+        END IF;
+        IF t.element = ANY (seen) THEN
+            PERFORM korva_ora.fail('ORA-01810: format code appears twice');
+        END IF;
+        seen := seen || t.element;
+        category := CASE
+            WHEN t.element IN ('YYYY', 'YYY', 'YY', 'Y', 'Y,YYY', 'RR', 'RRRR', 'SYYYY') THEN 'Y'
+            WHEN t.element IN ('MM', 'MONTH', 'MON', 'RM') THEN 'M'
+            WHEN t.element IN ('D', 'DAY', 'DY') THEN 'D'
+            WHEN t.element IN ('HH12', 'HH24') THEN 'H' END;
+        IF category = ANY (categories) THEN
+            PERFORM korva_ora.fail(CASE category
+                WHEN 'Y' THEN 'ORA-01812: year may only be specified once'
+                WHEN 'M' THEN 'ORA-01816: month may only be specified once'
+                WHEN 'D' THEN 'ORA-01817: day of week may only be specified once'
+                ELSE 'ORA-01813: hour may only be specified once' END);
+        END IF;
+        IF category IS NOT NULL THEN
+            categories := categories || category;
+        END IF;
+    END LOOP;
+    IF 'HH24' = ANY (seen) AND 'AM' = ANY (seen) THEN
+        PERFORM korva_ora.fail('ORA-01818: ''HH24'' precludes use of meridian indicator');
+    END IF;
+    IF 'SYYYY' = ANY (seen) AND 'AD' = ANY (seen) THEN
+        PERFORM korva_ora.fail('ORA-01819: signed year precludes use of BC/AD');
+    END IF;
+    IF 'J' = ANY (seen) AND 'DDD' = ANY (seen) THEN
+        PERFORM korva_ora.fail('ORA-01811: Julian date precludes use of day of year');
+    END IF;
+END
+$$;
+
 CREATE OR REPLACE FUNCTION korva_ora.parse_date(s text, tokens korva_ora.date_token[])
 RETURNS timestamp
 LANGUAGE plpgsql STABLE AS $$
@@ -38,17 +94,13 @@ DECLARE
     result timestamp;
     width int;
     extra text;
+    had_year boolean;
+    had_hour boolean;
 BEGIN
     IF s IS NULL THEN
         RETURN NULL;
     END IF;
-    FOR k IN 1..coalesce(n, 0) LOOP
-        t := tokens[k];
-        IF t.element IN ('CC', 'SCC', 'IW', 'IYYY', 'IYY', 'IY', 'I', 'Q', 'W', 'WW', 'YEAR',
-                         'SYEAR') OR t.spelled THEN
-            PERFORM korva_ora.fail('ORA-01820: format code cannot appear in date input format');
-        END IF;
-    END LOOP;
+    PERFORM korva_ora.check_input_model(tokens);
     FOR k IN 1..coalesce(n, 0) LOOP
         t := tokens[k];
         IF t.element = '' THEN
@@ -58,6 +110,13 @@ BEGIN
                 END IF;
                 rest := pg_catalog.substr(rest, pg_catalog.length(t.literal) + 1);
             ELSIF t.literal !~ '[[:alnum:]]' THEN
+                -- Separators match any run of separators; none at all only where the text
+                -- goes on with a number (a letter there means the text does not fit).
+                IF rest ~ '^[[:alpha:]]' AND coalesce((
+                       SELECT u.element FROM pg_catalog.unnest(tokens[k + 1:n]) u
+                       WHERE u.element <> '' LIMIT 1), '') = ANY (korva_ora.numeric_elements()) THEN
+                    PERFORM korva_ora.fail('ORA-01861: literal does not match format string');
+                END IF;
                 rest := pg_catalog.regexp_replace(rest, '^[^[:alnum:]]*', '');
             ELSE
                 rest := pg_catalog.ltrim(rest);
@@ -86,6 +145,25 @@ BEGIN
                       WHEN t.element IN ('YYY', 'DDD') THEN 3 WHEN t.element = 'J' THEN 7
                       WHEN t.element IN ('Y', 'D') THEN 1 WHEN t.element = 'SSSSS' THEN 5
                       ELSE 2 END;
+        IF t.element = 'Y,YYY' THEN
+            m := pg_catalog.substring(rest, '^([0-9])');
+            IF m IS NULL THEN
+                PERFORM korva_ora.fail('ORA-01858: a non-numeric character was found where a '
+                                       'numeric was expected');
+            END IF;
+            rest := pg_catalog.substr(rest, 2);
+            IF pg_catalog.left(rest, 1) = ',' THEN
+                rest := pg_catalog.substr(rest, 2);
+            END IF;
+            extra := pg_catalog.substring(rest, '^[0-9]{1,3}');
+            IF extra IS NULL THEN
+                PERFORM korva_ora.fail('ORA-01858: a non-numeric character was found where a '
+                                       'numeric was expected');
+            END IF;
+            rest := pg_catalog.substr(rest, pg_catalog.length(extra) + 1);
+            year := m::int * 1000 + extra::int;
+            CONTINUE;
+        END IF;
         CASE
             WHEN t.element IN ('YYYY', 'SYYYY', 'RRRR', 'YYY', 'Y', 'YY', 'RR', 'MM', 'DD',
                                'DDD', 'J', 'D', 'HH12', 'HH24', 'MI', 'SS', 'SSSSS') THEN
@@ -117,9 +195,8 @@ BEGIN
                         -- Without FX a two-digit year element also takes a full year.
                         IF NOT t.exact AND rest ~ '^[0-9]' AND coalesce((
                                SELECT u.element FROM pg_catalog.unnest(tokens[k + 1:n]) u
-                               WHERE u.element <> '' LIMIT 1), '') NOT IN (
-                               'SSSSS', 'SYYYY', 'Y,YYY', 'HH24', 'HH12', 'YYYY', 'RRRR', 'DDD',
-                               'YYY', 'DD', 'MI', 'MM', 'RR', 'SS', 'YY', 'D', 'J', 'Y') THEN
+                               WHERE u.element <> '' LIMIT 1), '')
+                               <> ALL (korva_ora.numeric_elements()) THEN
                             extra := pg_catalog.substring(rest, '^[0-9]{1,2}');
                             m := m || extra;
                             rest := pg_catalog.substr(rest, pg_catalog.length(extra) + 1);
@@ -284,6 +361,7 @@ BEGIN
                                'input string');
     END IF;
     -- The year: RR takes the century nearest the current year; Y, YY, YYY complete it.
+    had_year := year IS NOT NULL;
     IF year IS NULL THEN
         year := extract(year FROM now_date)::int;
     ELSIF rr THEN
@@ -304,14 +382,39 @@ BEGIN
         PERFORM korva_ora.fail('ORA-01841: (full) year must be between -4713 and +9999, and '
                                'not be 0');
     END IF;
+    had_hour := hour IS NOT NULL;
     hour := coalesce(hour, 0);
     IF hour12 OR pm IS NOT NULL THEN
         hour := hour % 12 + CASE WHEN coalesce(pm, false) THEN 12 ELSE 0 END;
     END IF;
-    seconds := coalesce(sssss, hour * 3600 + coalesce(minute, 0) * 60 + coalesce(second, 0));
+    seconds := hour * 3600 + coalesce(minute, 0) * 60 + coalesce(second, 0);
+    IF sssss IS NOT NULL THEN
+        IF had_hour AND sssss / 3600 <> hour THEN
+            PERFORM korva_ora.fail('ORA-01836: hour conflicts with seconds in day');
+        END IF;
+        IF minute IS NOT NULL AND sssss / 60 % 60 <> minute THEN
+            PERFORM korva_ora.fail('ORA-01837: minutes of hour conflicts with seconds in day');
+        END IF;
+        IF second IS NOT NULL AND sssss % 60 <> second THEN
+            PERFORM korva_ora.fail('ORA-01838: seconds of minute conflicts with seconds in day');
+        END IF;
+        seconds := sssss;
+    END IF;
     IF julian IS NOT NULL THEN
         result := pg_catalog.to_date(julian::text, 'J')::timestamp;
+        IF had_year AND year <> extract(year FROM result)::int THEN
+            PERFORM korva_ora.fail('ORA-01831: year conflicts with Julian date');
+        END IF;
+        IF month IS NOT NULL AND month <> extract(month FROM result)::int THEN
+            PERFORM korva_ora.fail('ORA-01833: month conflicts with Julian date');
+        END IF;
+        IF day IS NOT NULL AND day <> extract(day FROM result)::int THEN
+            PERFORM korva_ora.fail('ORA-01834: day of month conflicts with Julian date');
+        END IF;
     ELSIF doy IS NOT NULL THEN
+        IF month IS NOT NULL OR day IS NOT NULL THEN
+            PERFORM korva_ora.fail('ORA-01816: month may only be specified once');
+        END IF;
         IF doy > extract(doy FROM pg_catalog.make_date(year, 12, 31)) THEN
             PERFORM korva_ora.fail('ORA-01848: day of year must be between 1 and 365 (366 for '
                                    'leap year)');
