@@ -9,48 +9,49 @@ LANGUAGE sql STABLE AS $$ SELECT korva_ora.number_text(v) $$;
 CREATE OR REPLACE FUNCTION korva_ora.text_of(v timestamp) RETURNS text
 LANGUAGE sql STABLE AS $$ SELECT korva_ora.to_char(v) $$;
 
-CREATE OR REPLACE FUNCTION korva_ora.nvl(a anycompatible, b anycompatible) RETURNS anycompatible
-LANGUAGE sql IMMUTABLE AS $$ SELECT coalesce(a, b) $$;
+-- NVL, NVL2 and DECODE take and give text, numbers and dates, each its own overload, so that an
+-- untyped bind or literal takes the type of the other arguments (NVL(:peso, 0) is a number)
+-- rather than that of an integer literal.
 DO $$
 DECLARE
+    kinds constant text[] := ARRAY['text', 'numeric', 'timestamp'];
     kind text;
-BEGIN
-    FOREACH kind IN ARRAY ARRAY['text', 'numeric', 'timestamp'] LOOP
-        EXECUTE pg_catalog.format(
-            'CREATE OR REPLACE FUNCTION korva_ora.nvl2(a %s, b anycompatible, c anycompatible) '
-            'RETURNS anycompatible LANGUAGE sql IMMUTABLE AS '
-            '$body$ SELECT CASE WHEN a IS NULL THEN c ELSE b END $body$', kind);
-    END LOOP;
-END
-$$;
-
--- DECODE(expr, search1, result1, ... [, default]) for up to 12 pairs: the subject and searches
--- compare as text, numbers or dates (null matching null), the results share one type.
-DO $$
-DECLARE
-    kind text;
+    result_kind text;
     pairs int;
     with_default boolean;
     args text;
     cases text;
 BEGIN
-    FOREACH kind IN ARRAY ARRAY['text', 'numeric', 'timestamp'] LOOP
-        FOR pairs IN 1..12 LOOP
-            FOREACH with_default IN ARRAY ARRAY[false, true] LOOP
-                args := 'subject ' || kind;
-                cases := 'CASE';
-                FOR i IN 1..pairs LOOP
-                    args := args || pg_catalog.format(', s%s %s, r%s anycompatible', i, kind, i);
-                    cases := cases || pg_catalog.format(
-                        ' WHEN subject IS NOT DISTINCT FROM s%s THEN r%s', i, i);
+    FOREACH kind IN ARRAY kinds LOOP
+        EXECUTE pg_catalog.format(
+            'CREATE OR REPLACE FUNCTION korva_ora.nvl(a %1$s, b %1$s) RETURNS %1$s '
+            'LANGUAGE sql IMMUTABLE AS $body$ SELECT coalesce(a, b) $body$', kind);
+        FOREACH result_kind IN ARRAY kinds LOOP
+            EXECUTE pg_catalog.format(
+                'CREATE OR REPLACE FUNCTION korva_ora.nvl2(a %1$s, b %2$s, c %2$s) RETURNS %2$s '
+                'LANGUAGE sql IMMUTABLE AS '
+                '$body$ SELECT CASE WHEN a IS NULL THEN c ELSE b END $body$', kind, result_kind);
+            -- DECODE(expr, search1, result1, ... [, default]) for up to 12 pairs: null matches
+            -- null; the subject and searches compare as text, numbers or dates.
+            FOR pairs IN 1..12 LOOP
+                FOREACH with_default IN ARRAY ARRAY[false, true] LOOP
+                    args := 'subject ' || kind;
+                    cases := 'CASE';
+                    FOR i IN 1..pairs LOOP
+                        args := args || pg_catalog.format(', s%s %s, r%s %s', i, kind, i,
+                                                          result_kind);
+                        cases := cases || pg_catalog.format(
+                            ' WHEN subject IS NOT DISTINCT FROM s%s THEN r%s', i, i);
+                    END LOOP;
+                    IF with_default THEN
+                        args := args || ', otherwise ' || result_kind;
+                        cases := cases || ' ELSE otherwise';
+                    END IF;
+                    EXECUTE pg_catalog.format(
+                        'CREATE OR REPLACE FUNCTION korva_ora.decode(%s) RETURNS %s '
+                        'LANGUAGE sql IMMUTABLE AS $body$ SELECT %s END $body$', args,
+                        result_kind, cases);
                 END LOOP;
-                IF with_default THEN
-                    args := args || ', otherwise anycompatible';
-                    cases := cases || ' ELSE otherwise';
-                END IF;
-                EXECUTE pg_catalog.format(
-                    'CREATE OR REPLACE FUNCTION korva_ora.decode(%s) RETURNS anycompatible '
-                    'LANGUAGE sql IMMUTABLE AS $body$ SELECT %s END $body$', args, cases);
             END LOOP;
         END LOOP;
     END LOOP;
@@ -161,25 +162,22 @@ LANGUAGE sql STABLE AS $$ SELECT pg_catalog.ascii(korva_ora.number_text(n))::num
 
 -- LEAST and GREATEST: null when any argument is null; text compares by its bytes, as Oracle's
 -- binary comparison does.
-CREATE OR REPLACE FUNCTION korva_ora.least(VARIADIC v anycompatiblearray) RETURNS anycompatible
-LANGUAGE sql IMMUTABLE AS $$
-    SELECT CASE WHEN pg_catalog.array_position(v, NULL) IS NULL
-                THEN (SELECT pg_catalog.min(x) FROM pg_catalog.unnest(v) x) END
-$$;
-CREATE OR REPLACE FUNCTION korva_ora.greatest(VARIADIC v anycompatiblearray) RETURNS anycompatible
-LANGUAGE sql IMMUTABLE AS $$
-    SELECT CASE WHEN pg_catalog.array_position(v, NULL) IS NULL
-                THEN (SELECT pg_catalog.max(x) FROM pg_catalog.unnest(v) x) END
-$$;
-CREATE OR REPLACE FUNCTION korva_ora.least(VARIADIC v text[]) RETURNS text
-LANGUAGE sql IMMUTABLE AS $$
-    SELECT CASE WHEN pg_catalog.array_position(v, NULL) IS NULL
-                THEN (SELECT pg_catalog.min(x COLLATE "C") FROM pg_catalog.unnest(v) x) END
-$$;
-CREATE OR REPLACE FUNCTION korva_ora.greatest(VARIADIC v text[]) RETURNS text
-LANGUAGE sql IMMUTABLE AS $$
-    SELECT CASE WHEN pg_catalog.array_position(v, NULL) IS NULL
-                THEN (SELECT pg_catalog.max(x COLLATE "C") FROM pg_catalog.unnest(v) x) END
+DO $$
+DECLARE
+    kind text;
+    fn record;
+BEGIN
+    FOREACH kind IN ARRAY ARRAY['text', 'numeric', 'timestamp'] LOOP
+        FOR fn IN SELECT * FROM (VALUES ('least', 'min'), ('greatest', 'max')) f(name, agg) LOOP
+            EXECUTE pg_catalog.format(
+                'CREATE OR REPLACE FUNCTION korva_ora.%1$s(VARIADIC v %2$s[]) RETURNS %2$s '
+                'LANGUAGE sql IMMUTABLE AS $body$ SELECT CASE WHEN pg_catalog.array_position(v, '
+                'NULL) IS NULL THEN (SELECT pg_catalog.%3$s(x%4$s) FROM pg_catalog.unnest(v) x) '
+                'END $body$', fn.name, kind, fn.agg,
+                CASE WHEN kind = 'text' THEN ' COLLATE "C"' ELSE '' END);
+        END LOOP;
+    END LOOP;
+END
 $$;
 
 -- Oracle's dates run from 4712 BC to AD 9999.
