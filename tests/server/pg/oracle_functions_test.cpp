@@ -159,6 +159,8 @@ TEST_F(OracleFunctions, DatesWrittenWithEveryElement) {
     same({
         "TO_CHAR(@D, '')",
         "TO_CHAR(@D, 'DD', 'NLS_DATE_LANGUAGE=AMERICAN')",
+        "TO_CHAR(@D, 'DD', '')",
+        "TO_CHAR(@D, 'HH24X', 'NLS_NUMERIC_CHARACTERS='',.''')",
         "TO_CHAR(@D, 'DD', 'NLS_DATE_LANGUAGE=FRENCH')",
         "TO_CHAR(@D, 'DD/MM/YYYY 1')",
         "TO_CHAR(@D, 'DD \"x')",

@@ -184,3 +184,30 @@ TEST_F(OracleSession, SequencesAsTheEmbeddedServer) {
         answerOf(*embedded_, QStringLiteral("SELECT KORVA.SQ_NADA.NEXTVAL FROM DUAL")).text,
         answerOf(*connection_, QStringLiteral("SELECT korva_ora.nextval('KORVA.SQ_NADA')")).text);
 }
+
+// SYSDATE keeps one value through a statement; ROWNUM conditions amount to the row limit the
+// embedded server computes (-1 for none).
+TEST_F(OracleSession, SysdateAndRownumLimits) {
+    EXPECT_EQ(scalar(*connection_,
+                     "SELECT count(DISTINCT korva_ora.sysdate()) FROM generate_series(1, 50000)")
+                  .asInteger(),
+              1);
+    const QDateTime now = scalar(*connection_, "SELECT korva_ora.sysdate()").asDateTime();
+    EXPECT_LE(std::abs(now.secsTo(QDateTime::currentDateTime())), 60);
+    const struct {
+        const char* conditions;
+        double limit;
+    } cases[] = {
+        {"'<=', 10", 10},        {"'<=', 0.5", 0},       {"'<', 10", 9}, {"'<', 2.5", 2},
+        {"'<', 1", 0},           {"'=', 1", 1},          {"'=', 2", 0},  {"'>', 0", -1},
+        {"'>', 1", 0},           {"'>=', 1", -1},        {"'>=', 2", 0}, {"'<=', NULL", 0},
+        {"'<=', 10, '<', 5", 4}, {"'>', 0, '<=', 3", 3},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(scalar(*connection_, QStringLiteral("SELECT korva_ora.rownum_limit(%1)")
+                                           .arg(QLatin1String(c.conditions)))
+                      .asFloat(),
+                  c.limit)
+            << c.conditions;
+    }
+}

@@ -310,10 +310,7 @@ BEGIN
     END LOOP;
     IF first_pos IS NULL AND int_digits = 0 AND frac = 0
        AND NOT (f.blank_zero AND int_digits = 0) THEN
-        first_pos := pg_catalog.length(f.integer_part) + 1 - pg_catalog.strpos(
-            pg_catalog.reverse(pg_catalog.regexp_replace(f.integer_part, '[,G]', ' ', 'g')), '9');
-        IF pg_catalog.strpos(f.integer_part, '9') = 0 THEN first_pos := NULL; END IF;
-        -- the last digit position
+        -- A zero with no decimals is written on the last digit position.
         first_pos := pg_catalog.length(f.integer_part) + 1
                      - pg_catalog.strpos(pg_catalog.reverse(pg_catalog.translate(f.integer_part,
                                                                                  '0', '9')), '9');

@@ -64,30 +64,26 @@ BEGIN
 END
 $$;
 
--- TO_CHAR of a date: in the session's date format without a model.
-CREATE OR REPLACE FUNCTION korva_ora.to_char(d timestamp, model text,
-                                             params text) RETURNS text
-LANGUAGE plpgsql STABLE AS $$
-DECLARE
-    nls text[];
-BEGIN
-    IF d IS NULL THEN
-        RETURN NULL;
-    END IF;
-    nls := CASE WHEN params IS NULL THEN ARRAY[korva_ora.nls_numeric_characters()]
-                ELSE korva_ora.nls_params(params) END;
-    RETURN korva_ora.format_date(d, korva_ora.date_model(coalesce(model,
-                                                                  korva_ora.nls_date_format())),
-                                 pg_catalog.substr(nls[1], 1, 1));
-END
+-- TO_CHAR of a date: in the session's date format without a model. A model or nlsparams given
+-- as null make the answer null, as Oracle's.
+CREATE OR REPLACE FUNCTION korva_ora.to_char(d timestamp, model text, params text) RETURNS text
+LANGUAGE sql STABLE AS $$
+    SELECT CASE WHEN model IS NOT NULL AND params IS NOT NULL
+                THEN korva_ora.format_date(d, korva_ora.date_model(model),
+                                           pg_catalog.substr((korva_ora.nls_params(params))[1], 1, 1))
+           END
 $$;
--- The two-argument forms with an explicit null model or parameters answer null, as Oracle's.
 CREATE OR REPLACE FUNCTION korva_ora.to_char(d timestamp, model text) RETURNS text
 LANGUAGE sql STABLE AS $$
-    SELECT CASE WHEN model IS NOT NULL THEN korva_ora.to_char(d, model, NULL) END
+    SELECT CASE WHEN model IS NOT NULL
+                THEN korva_ora.format_date(d, korva_ora.date_model(model), korva_ora.nls_decimal())
+           END
 $$;
 CREATE OR REPLACE FUNCTION korva_ora.to_char(d timestamp) RETURNS text
-LANGUAGE sql STABLE AS $$ SELECT korva_ora.to_char(d, NULL, NULL) $$;
+LANGUAGE sql STABLE AS $$
+    SELECT korva_ora.format_date(d, korva_ora.date_model(korva_ora.nls_date_format()),
+                                 korva_ora.nls_decimal())
+$$;
 
 -- ROUND and TRUNC of a number: half away from zero, to `places` decimals (negative: tens...).
 CREATE OR REPLACE FUNCTION korva_ora.round(n numeric, places numeric DEFAULT 0) RETURNS numeric
