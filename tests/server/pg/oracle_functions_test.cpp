@@ -55,6 +55,8 @@ TEST_F(OracleFunctions, ArithmeticAndItsErrors) {
         "ROUND(1234.5, -2)",
         "TRUNC(-2.75, 1)",
         "TRUNC(15.79)",
+        "ROUND(1.5, NULL)",
+        "TRUNC(1.5, NULL)",
         "ROUND(TO_NUMBER(''))",
     });
 }
@@ -79,6 +81,9 @@ TEST_F(OracleFunctions, TextFunctions) {
         "LPAD('abc', 6, 'xy')",
         "LPAD('abcdef', 3)",
         "LPAD('a', 0)",
+        "LPAD('abc', NULL)",
+        "RPAD('abc', NULL, 'x')",
+        "SUBSTR('abc', 1, NULL)",
         "RPAD('ab', 4)",
         "RPAD('ab', 5, '.-')",
         "RPAD('', 3, 'x')",
@@ -119,7 +124,8 @@ TEST_F(OracleFunctions, CalendarAndDateArithmetic) {
         expectSame(QStringLiteral("TRUNC(@D, '%1')").arg(u));
         expectSame(QStringLiteral("ROUND(@D + 200, '%1')").arg(u));
     }
-    same({"TRUNC(@D)", "ROUND(@D)", "TRUNC(@D, 'XX')", "TRUNC(@D, 'DD-MM')"});
+    // The embedded server answers a date past 9999 for the month; both refuse the year.
+    same({"ROUND(TO_DATE('9999-12-31', 'YYYY-MM-DD'), 'YYYY')", "TRUNC(@D)", "ROUND(@D)", "TRUNC(@D, 'XX')", "TRUNC(@D, 'DD-MM')"});
 }
 
 TEST_F(OracleFunctions, DatesWrittenWithEveryElement) {

@@ -125,11 +125,15 @@ BEGIN
 END
 $$;
 
--- A whole-number argument (a position, a length): truncated, as Oracle takes it.
-CREATE OR REPLACE FUNCTION korva_ora.integer_argument(n numeric) RETURNS bigint
+-- A whole-number argument (a position, a length): truncated, as Oracle takes it, and held
+-- between `low` and `high`; null stays null (unlike LEAST and GREATEST, which skip nulls).
+CREATE OR REPLACE FUNCTION korva_ora.bounded_integer(n numeric, low bigint, high bigint)
+RETURNS bigint
 LANGUAGE sql IMMUTABLE AS $$
-    SELECT pg_catalog.trunc(greatest(least(n, 2147483647), -2147483647))::bigint
+    SELECT CASE WHEN n IS NOT NULL THEN pg_catalog.trunc(greatest(least(n, high), low))::bigint END
 $$;
+CREATE OR REPLACE FUNCTION korva_ora.integer_argument(n numeric) RETURNS bigint
+LANGUAGE sql IMMUTABLE AS $$ SELECT korva_ora.bounded_integer(n, -2147483647, 2147483647) $$;
 
 -- Package variables live in the session as prepared statements that select their value: a
 -- prepared statement is private to its session, ends with it, and, unlike a table row (temporary,

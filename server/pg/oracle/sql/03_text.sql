@@ -81,13 +81,11 @@ $$;
 -- Padding stops at 4000 characters, the longest text SQL holds, without an error.
 CREATE OR REPLACE FUNCTION korva_ora.lpad(s text, len numeric, pad text DEFAULT ' ') RETURNS text
 LANGUAGE sql IMMUTABLE AS $$
-    SELECT nullif(pg_catalog.lpad(s, least(korva_ora.integer_argument(len),
-                                                                 4000)::int, pad), '')
+    SELECT nullif(pg_catalog.lpad(s, korva_ora.bounded_integer(len, -1, 4000)::int, pad), '')
 $$;
 CREATE OR REPLACE FUNCTION korva_ora.rpad(s text, len numeric, pad text DEFAULT ' ') RETURNS text
 LANGUAGE sql IMMUTABLE AS $$
-    SELECT nullif(pg_catalog.rpad(s, least(korva_ora.integer_argument(len),
-                                                                 4000)::int, pad), '')
+    SELECT nullif(pg_catalog.rpad(s, korva_ora.bounded_integer(len, -1, 4000)::int, pad), '')
 $$;
 CREATE OR REPLACE FUNCTION korva_ora.trim(s text) RETURNS text
 LANGUAGE sql IMMUTABLE AS $$ SELECT nullif(pg_catalog.btrim(s, ' '), '') $$;

@@ -88,13 +88,13 @@ $$;
 -- ROUND and TRUNC of a number: half away from zero, to `places` decimals (negative: tens...).
 CREATE OR REPLACE FUNCTION korva_ora.round(n numeric, places numeric DEFAULT 0) RETURNS numeric
 LANGUAGE sql IMMUTABLE AS $$
-    SELECT pg_catalog.trim_scale(pg_catalog.round(n, greatest(least(
-        korva_ora.integer_argument(places), 400), -400)::int))
+    SELECT pg_catalog.trim_scale(
+        pg_catalog.round(n, korva_ora.bounded_integer(places, -400, 400)::int))
 $$;
 CREATE OR REPLACE FUNCTION korva_ora.trunc(n numeric, places numeric DEFAULT 0) RETURNS numeric
 LANGUAGE sql IMMUTABLE AS $$
-    SELECT pg_catalog.trim_scale(pg_catalog.trunc(n, greatest(least(
-        korva_ora.integer_argument(places), 400), -400)::int))
+    SELECT pg_catalog.trim_scale(
+        pg_catalog.trunc(n, korva_ora.bounded_integer(places, -400, 400)::int))
 $$;
 
 -- ROUND and TRUNC of a date to the unit a one-element model names ('DD' when none).
@@ -178,8 +178,9 @@ BEGIN
     RETURN start;
 END
 $$;
+-- A date rounded past the end of 9999 is no date (ORA-01841).
 CREATE OR REPLACE FUNCTION korva_ora.round(d timestamp, unit text DEFAULT 'DD') RETURNS timestamp
-LANGUAGE sql IMMUTABLE AS $$ SELECT korva_ora.round_date(d, unit, true) $$;
+LANGUAGE sql IMMUTABLE AS $$ SELECT korva_ora.checked_date(korva_ora.round_date(d, unit, true)) $$;
 CREATE OR REPLACE FUNCTION korva_ora.trunc(d timestamp, unit text DEFAULT 'DD') RETURNS timestamp
 LANGUAGE sql IMMUTABLE AS $$ SELECT korva_ora.round_date(d, unit, false) $$;
 
