@@ -236,12 +236,29 @@ LANGUAGE sql IMMUTABLE AS $$
                 WHEN op = '>=' THEN CASE WHEN bound <= 1 THEN -1 ELSE 0 END
                 ELSE 0 END
 $$;
-CREATE OR REPLACE FUNCTION korva_ora.rownum_limit(op1 text, bound1 numeric, op2 text,
-                                                  bound2 numeric) RETURNS numeric
+-- Several conditions: the smallest of their limits.
+CREATE OR REPLACE FUNCTION korva_ora.tighter_limit(a numeric, b numeric) RETURNS numeric
 LANGUAGE sql IMMUTABLE AS $$
     SELECT CASE WHEN a < 0 THEN b WHEN b < 0 THEN a ELSE least(a, b) END
-    FROM (SELECT korva_ora.rownum_limit(op1, bound1) AS a,
-                 korva_ora.rownum_limit(op2, bound2) AS b) l
+$$;
+DO $$
+DECLARE
+    params text;
+    body text;
+BEGIN
+    FOR pairs IN 2..6 LOOP
+        params := 'op1 text, bound1 numeric';
+        body := 'korva_ora.rownum_limit(op1, bound1)';
+        FOR i IN 2..pairs LOOP
+            params := params || pg_catalog.format(', op%s text, bound%s numeric', i, i);
+            body := pg_catalog.format('korva_ora.tighter_limit(%s, korva_ora.rownum_limit(op%s, '
+                                      'bound%s))', body, i, i);
+        END LOOP;
+        EXECUTE pg_catalog.format(
+            'CREATE OR REPLACE FUNCTION korva_ora.rownum_limit(%s) RETURNS numeric '
+            'LANGUAGE sql IMMUTABLE AS $body$ SELECT %s $body$', params, body);
+    END LOOP;
+END
 $$;
 
 -- CREATE SEQUENCE A.NAME START WITH s INCREMENT BY i, recorded in the catalog.
