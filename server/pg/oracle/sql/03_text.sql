@@ -112,11 +112,22 @@ BEGIN
 END
 $$;
 
--- Case mapping by Unicode's rules, whatever the database's locale.
-CREATE OR REPLACE FUNCTION korva_ora.upper(s text) RETURNS text
-LANGUAGE sql IMMUTABLE AS $$ SELECT pg_catalog.upper(s COLLATE "und-x-icu") $$;
-CREATE OR REPLACE FUNCTION korva_ora.lower(s text) RETURNS text
-LANGUAGE sql IMMUTABLE AS $$ SELECT pg_catalog.lower(s COLLATE "und-x-icu") $$;
+-- Case mapping by Unicode's rules whatever the database's locale: through ICU's root collation
+-- where the server has ICU, else the database's own.
+DO $$
+DECLARE
+    case_collation text := CASE WHEN EXISTS (SELECT 1 FROM pg_catalog.pg_collation
+                                        WHERE collname = 'und-x-icu')
+                           THEN ' COLLATE "und-x-icu"' ELSE '' END;
+    fn text;
+BEGIN
+    FOREACH fn IN ARRAY ARRAY['upper', 'lower'] LOOP
+        EXECUTE pg_catalog.format(
+            'CREATE OR REPLACE FUNCTION korva_ora.%1$s(s text) RETURNS text LANGUAGE sql '
+            'IMMUTABLE AS $body$ SELECT pg_catalog.%1$s(s%2$s) $body$', fn, case_collation);
+    END LOOP;
+END
+$$;
 CREATE OR REPLACE FUNCTION korva_ora.length(s text) RETURNS numeric
 LANGUAGE sql IMMUTABLE AS $$ SELECT pg_catalog.length(s)::numeric $$;
 
