@@ -45,14 +45,20 @@ platform::Result<bool> installOracleSupport(PgSession& session) {
     }
     sql += "COMMIT;";
     session.lock();
+    struct Locked {
+        PgSession& session;
+        ~Locked() { session.unlock(); }
+    } locked{session};
     try {
         session.command(sql.constData(), QStringLiteral("install korva_ora"));
     } catch (const platform::db::DbError& e) {
-        session.command("ROLLBACK", QStringLiteral("ROLLBACK"));
-        session.unlock();
+        try {
+            session.command("ROLLBACK", QStringLiteral("ROLLBACK"));
+        } catch (const platform::db::DbError&) {
+            // A connection that is gone has no transaction left to end.
+        }
         return R::failure(e.text());
     }
-    session.unlock();
     return true;
 }
 

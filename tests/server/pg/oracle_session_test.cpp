@@ -138,8 +138,8 @@ TEST_F(OracleSession, AlterSessionAsTheEmbeddedServer) {
         QStringLiteral("05-JAN-24"));
 }
 
-// Installing again replaces the functions, keeps the declared rows, and a failed install leaves
-// nothing half done.
+// Installing again replaces the functions and keeps the declared rows; installing inside a
+// transaction is refused.
 TEST_F(OracleSession, InstallingAgainKeepsTheCatalogAndVariables) {
     exec("INSERT INTO korva_ora.catalogo (nome, tipo) VALUES ('KORVA.SQ_TESTE', 'SEQUENCE')");
     const auto again = server::pg::installOracleSupport(*session_);
@@ -172,6 +172,10 @@ TEST_F(OracleSession, SequencesAsTheEmbeddedServer) {
         {"SELECT KORVA.SQ_TESTE.NEXTVAL FROM DUAL", "SELECT korva_ora.nextval('KORVA.SQ_TESTE')"},
         {"SELECT KORVA.SQ_TESTE.NEXTVAL FROM DUAL", "SELECT korva_ora.nextval('korva.sq_teste')"},
         {"SELECT KORVA.SQ_TESTE.CURRVAL FROM DUAL", "SELECT korva_ora.currval('KORVA.SQ_TESTE')"},
+        {"SELECT LAST_NUMBER FROM ALL_SEQUENCES WHERE SEQUENCE_NAME = 'SQ_TESTE'",
+         "SELECT korva_ora.sequence_info('KORVA.SQ_TESTE', 'LAST_NUMBER')"},
+        {"SELECT INCREMENT_BY FROM ALL_SEQUENCES WHERE SEQUENCE_NAME = 'SQ_TESTE'",
+         "SELECT korva_ora.sequence_info('KORVA.SQ_TESTE', 'INCREMENT_BY')"},
     };
     for (const auto& step : steps) {
         const Answer e = answerOf(*embedded_, QString::fromLatin1(step.oracle));
@@ -211,4 +215,24 @@ TEST_F(OracleSession, SysdateAndRownumLimits) {
                   c.limit)
             << c.conditions;
     }
+}
+
+class OracleInstall : public PgFixture {};
+
+// An install that fails part way leaves the database as it was: here an older function of the
+// same name with another result type stops it.
+TEST_F(OracleInstall, FailedInstallLeavesNothingBehind) {
+    exec(QStringLiteral("CREATE SCHEMA korva_ora"));
+    exec(
+        QStringLiteral("CREATE FUNCTION korva_ora.fail(message text) RETURNS int LANGUAGE sql "
+                       "AS 'SELECT 1'"));
+    const auto installed = server::pg::installOracleSupport(*session_);
+    ASSERT_FALSE(installed.ok());
+    EXPECT_TRUE(installed.error().contains(QStringLiteral("return type")))
+        << installed.error().toStdString();
+    EXPECT_TRUE(scalar(*connection_, "SELECT to_regclass('korva_ora.variavel')").isNull());
+    EXPECT_FALSE(session_->inTransaction());
+    exec(QStringLiteral("DROP FUNCTION korva_ora.fail(text)"));
+    const auto again = server::pg::installOracleSupport(*session_);
+    EXPECT_TRUE(again.ok()) << again.error().toStdString();
 }

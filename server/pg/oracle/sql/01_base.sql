@@ -135,10 +135,11 @@ $$;
 CREATE OR REPLACE FUNCTION korva_ora.integer_argument(n numeric) RETURNS bigint
 LANGUAGE sql IMMUTABLE AS $$ SELECT korva_ora.bounded_integer(n, -2147483647, 2147483647) $$;
 
--- Package variables live in the session as prepared statements that select their value: a
--- prepared statement is private to its session, ends with it, and, unlike a table row (temporary,
--- unlogged or keyed by backend), a custom setting or a temporary sequence's creation, it is not
--- undone by ROLLBACK, which is how Oracle keeps package state.
+-- Package variables live in the session as prepared statements that select their value. A
+-- prepared statement is private to its session and ends with it, and, unlike a table row
+-- (temporary, unlogged or keyed by pg_backend_pid(), which a later session may reuse) or a
+-- custom setting, it is not undone by ROLLBACK: Oracle keeps package state through a rollback
+-- too. Only DISCARD ALL or DEALLOCATE ALL would reset them, which no ERP session runs.
 CREATE OR REPLACE FUNCTION korva_ora.variable_slot(name text) RETURNS text
 LANGUAGE sql IMMUTABLE AS $$ SELECT 'korva_var_' || pg_catalog.md5(name) $$;
 
@@ -157,7 +158,31 @@ BEGIN
 END
 $$;
 
--- The stored text of a variable: its value in this session, else its initial value.
+-- A value's canonical text (numbers plain, dates ISO) converted from one Oracle type to
+-- another as an assignment converts it: text to a number or a date in the session's settings,
+-- numbers and dates to their implicit text; ORA-00932 between numbers and dates.
+CREATE OR REPLACE FUNCTION korva_ora.convert_value(v text, from_kind text, to_kind text)
+RETURNS text
+LANGUAGE plpgsql STABLE AS $$
+BEGIN
+    IF v IS NULL OR from_kind = to_kind THEN
+        RETURN v;
+    END IF;
+    IF to_kind = 'VARCHAR2' THEN
+        RETURN CASE from_kind WHEN 'DATE' THEN korva_ora.to_char(v::timestamp)
+                              ELSE korva_ora.number_text(v::numeric) END;
+    ELSIF from_kind = 'VARCHAR2' THEN
+        RETURN CASE to_kind WHEN 'DATE' THEN korva_ora.to_date(v)::text
+                            ELSE korva_ora.plain_number(v)::text END;
+    END IF;
+    PERFORM korva_ora.fail(pg_catalog.format(
+        'ORA-00932: inconsistent datatypes: expected %s got %s', to_kind, from_kind));
+    RETURN NULL;
+END
+$$;
+
+-- The text of a variable as the type asked for: its value in this session, else its initial
+-- value.
 CREATE OR REPLACE FUNCTION korva_ora.variable_text(name text, wanted text) RETURNS text
 LANGUAGE plpgsql AS $$
 DECLARE
@@ -170,24 +195,7 @@ BEGIN
     EXCEPTION WHEN invalid_sql_statement_name THEN
         SELECT v.inicial INTO stored FROM korva_ora.variavel v WHERE v.nome = full_name;
     END;
-    IF kind <> wanted AND stored IS NOT NULL THEN
-        -- Oracle converts the value to the type asked for, as an assignment would.
-        IF wanted = 'VARCHAR2' THEN
-            RETURN CASE kind WHEN 'DATE' THEN korva_ora.to_char(stored::timestamp)
-                             ELSE korva_ora.number_text(stored::numeric) END;
-        ELSIF wanted = 'NUMBER' THEN
-            IF kind = 'DATE' THEN
-                PERFORM korva_ora.fail('ORA-00932: inconsistent datatypes: expected NUMBER got DATE');
-            END IF;
-            RETURN korva_ora.plain_number(stored)::text;
-        ELSE
-            IF kind = 'NUMBER' THEN
-                PERFORM korva_ora.fail('ORA-00932: inconsistent datatypes: expected DATE got NUMBER');
-            END IF;
-            RETURN korva_ora.to_date(stored)::text;
-        END IF;
-    END IF;
-    RETURN stored;
+    RETURN korva_ora.convert_value(stored, kind, wanted);
 END
 $$;
 
@@ -198,13 +206,15 @@ LANGUAGE sql AS $$ SELECT korva_ora.variable_text(name, 'VARCHAR2') $$;
 CREATE OR REPLACE FUNCTION korva_ora.getvar_date(name text) RETURNS timestamp(0)
 LANGUAGE sql AS $$ SELECT korva_ora.variable_text(name, 'DATE')::timestamp(0) $$;
 
--- Stores the canonical text of a value (numbers plain, dates ISO) for the variable's type.
--- Stores the canonical text of a value (numbers plain, dates ISO) for the variable's type; a
--- null is kept as a statement that selects null, so that it is told apart from "never set".
-CREATE OR REPLACE FUNCTION korva_ora.store_variable(name text, stored text) RETURNS void
+-- Stores a value (its canonical text and Oracle type) in a variable, converted to the
+-- variable's type; a null is kept as a statement that selects null, so that it is told apart
+-- from "never set".
+CREATE OR REPLACE FUNCTION korva_ora.assign_variable(name text, v text, kind text) RETURNS void
 LANGUAGE plpgsql AS $$
 DECLARE
-    slot text := korva_ora.variable_slot(name);
+    full_name text := pg_catalog.upper(pg_catalog.btrim(name));
+    slot text := korva_ora.variable_slot(full_name);
+    stored text := korva_ora.convert_value(v, kind, korva_ora.variable_type(full_name));
 BEGIN
     BEGIN
         EXECUTE pg_catalog.format('DEALLOCATE %I', slot);
@@ -216,43 +226,12 @@ END
 $$;
 
 CREATE OR REPLACE FUNCTION korva_ora.setvar(name text, value text) RETURNS void
-LANGUAGE plpgsql AS $$
-DECLARE
-    full_name text := pg_catalog.upper(pg_catalog.btrim(name));
-    kind text := korva_ora.variable_type(full_name);
-BEGIN
-    PERFORM korva_ora.store_variable(full_name,
-        CASE kind WHEN 'NUMBER' THEN korva_ora.plain_number(value)::text
-                  WHEN 'DATE' THEN korva_ora.to_date(value)::text
-                  ELSE value END);
-END
-$$;
+LANGUAGE sql AS $$ SELECT korva_ora.assign_variable(name, value, 'VARCHAR2') $$;
 CREATE OR REPLACE FUNCTION korva_ora.setvar(name text, value numeric) RETURNS void
-LANGUAGE plpgsql AS $$
-DECLARE
-    full_name text := pg_catalog.upper(pg_catalog.btrim(name));
-    kind text := korva_ora.variable_type(full_name);
-BEGIN
-    IF kind = 'DATE' AND value IS NOT NULL THEN
-        PERFORM korva_ora.fail('ORA-00932: inconsistent datatypes: expected DATE got NUMBER');
-    END IF;
-    PERFORM korva_ora.store_variable(full_name,
-        CASE kind WHEN 'VARCHAR2' THEN korva_ora.number_text(value) ELSE value::text END);
-END
-$$;
+LANGUAGE sql AS $$ SELECT korva_ora.assign_variable(name, value::text, 'NUMBER') $$;
 CREATE OR REPLACE FUNCTION korva_ora.setvar(name text, value timestamp) RETURNS void
-LANGUAGE plpgsql AS $$
-DECLARE
-    full_name text := pg_catalog.upper(pg_catalog.btrim(name));
-    kind text := korva_ora.variable_type(full_name);
-BEGIN
-    IF kind = 'NUMBER' AND value IS NOT NULL THEN
-        PERFORM korva_ora.fail('ORA-00932: inconsistent datatypes: expected NUMBER got DATE');
-    END IF;
-    PERFORM korva_ora.store_variable(full_name,
-        CASE kind WHEN 'VARCHAR2' THEN korva_ora.to_char(value)
-                  ELSE value::timestamp(0)::text END);
-END
+LANGUAGE sql AS $$
+    SELECT korva_ora.assign_variable(name, value::timestamp(0)::text, 'DATE')
 $$;
 
 -- ALTER SESSION SET NLS_x = 'v'. The settings are session-level custom settings; like every
@@ -275,7 +254,7 @@ BEGIN
         PERFORM korva_ora.to_char(TIMESTAMP '1899-12-30 00:00:00', value);
         PERFORM pg_catalog.set_config('korva.nls_date_format', value, false);
     ELSE
-        PERFORM korva_ora.fail('ORA-00900: construct not supported by the embedded server: '
+        PERFORM korva_ora.fail('ORA-00900: construct not supported by the ERP server: '
                                'ALTER SESSION SET ' || setting);
     END IF;
 END

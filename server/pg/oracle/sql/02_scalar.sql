@@ -354,3 +354,15 @@ EXCEPTION WHEN object_not_in_prerequisite_state THEN
         pg_catalog.upper(pg_catalog.btrim(name))));
 END
 $$;
+
+-- INCREMENT_BY, START_WITH or LAST_NUMBER (the next value it would hand out) of a sequence,
+-- for the dictionary's ALL_SEQUENCES; null for a name that is no sequence.
+CREATE OR REPLACE FUNCTION korva_ora.sequence_info(name text, field text) RETURNS numeric
+LANGUAGE sql STABLE AS $$
+    SELECT CASE field WHEN 'INCREMENT_BY' THEN s.increment_by
+                      WHEN 'START_WITH' THEN s.start_value
+                      ELSE coalesce(s.last_value + s.increment_by, s.start_value) END::numeric
+    FROM pg_catalog.pg_sequences s
+    WHERE s.schemaname = pg_catalog.lower(pg_catalog.split_part(pg_catalog.btrim(name), '.', 1))
+      AND s.sequencename = pg_catalog.lower(pg_catalog.split_part(pg_catalog.btrim(name), '.', 2))
+$$;

@@ -2,6 +2,17 @@
 -- the model (unless FX); missing time elements at the end are midnight; a missing year or month
 -- is the current one, a missing day the first.
 
+-- Fails with `message` unless low <= v <= high.
+CREATE OR REPLACE FUNCTION korva_ora.check_range(v int, low int, high int, message text)
+RETURNS void
+LANGUAGE plpgsql IMMUTABLE AS $$
+BEGIN
+    IF v < low OR v > high THEN
+        PERFORM korva_ora.fail(message);
+    END IF;
+END
+$$;
+
 -- The elements that read digits.
 CREATE OR REPLACE FUNCTION korva_ora.numeric_elements() RETURNS text[]
 LANGUAGE sql IMMUTABLE AS $$
@@ -68,6 +79,11 @@ DECLARE
         'FRIDAY', 'SATURDAY'];
     romans constant text[] := ARRAY['XII', 'XI', 'X', 'VIII', 'VII', 'VI', 'V', 'IV', 'IX',
         'III', 'II', 'I'];
+    month_abbrs constant text[] := ARRAY['JAN', 'FEB', 'MAR', 'APR', 'MAY', 'JUN', 'JUL', 'AUG',
+        'SEP', 'OCT', 'NOV', 'DEC'];
+    day_abbrs constant text[] := ARRAY['SUN', 'MON', 'TUE', 'WED', 'THU', 'FRI', 'SAT'];
+    words text[];
+    w int;
     roman_values constant int[] := ARRAY[12, 11, 10, 8, 7, 6, 5, 4, 9, 3, 2, 1];
     now_date date := pg_catalog.statement_timestamp()::date;
     t korva_ora.date_token;
@@ -217,53 +233,42 @@ BEGIN
                             month := v;
                         END IF;
                     WHEN 'DD' THEN
-                        IF v < 1 OR v > 31 THEN
-                            PERFORM korva_ora.fail('ORA-01847: day of month must be between 1 '
-                                                   'and last day of month');
-                        END IF;
+                        PERFORM korva_ora.check_range(v, 1, 31,
+                            'ORA-01847: day of month must be between 1 and last day of '
+                            'month');
                         day := v;
                     WHEN 'DDD' THEN
-                        IF v < 1 OR v > 366 THEN
-                            PERFORM korva_ora.fail('ORA-01848: day of year must be between 1 '
-                                                   'and 365 (366 for leap year)');
-                        END IF;
+                        PERFORM korva_ora.check_range(v, 1, 366,
+                            'ORA-01848: day of year must be between 1 and 365 (366 for leap '
+                            'year)');
                         doy := v;
                     WHEN 'J' THEN
-                        IF v < 1 OR v > 5373484 THEN
-                            PERFORM korva_ora.fail('ORA-01854: julian date must be between 1 '
-                                                   'and 5373484');
-                        END IF;
+                        PERFORM korva_ora.check_range(v, 1, 5373484,
+                            'ORA-01854: julian date must be between 1 and 5373484');
                         julian := v;
                     WHEN 'D' THEN
-                        IF v < 1 OR v > 7 THEN
-                            PERFORM korva_ora.fail('ORA-01846: not a valid day of the week');
-                        END IF;
+                        PERFORM korva_ora.check_range(v, 1, 7,
+                            'ORA-01846: not a valid day of the week');
                     WHEN 'HH12' THEN
-                        IF v < 1 OR v > 12 THEN
-                            PERFORM korva_ora.fail('ORA-01849: hour must be between 1 and 12');
-                        END IF;
+                        PERFORM korva_ora.check_range(v, 1, 12,
+                            'ORA-01849: hour must be between 1 and 12');
                         hour := v;
                         hour12 := true;
                     WHEN 'HH24' THEN
-                        IF v > 23 THEN
-                            PERFORM korva_ora.fail('ORA-01850: hour must be between 0 and 23');
-                        END IF;
+                        PERFORM korva_ora.check_range(v, 0, 23,
+                            'ORA-01850: hour must be between 0 and 23');
                         hour := v;
                     WHEN 'MI' THEN
-                        IF v > 59 THEN
-                            PERFORM korva_ora.fail('ORA-01851: minutes must be between 0 and 59');
-                        END IF;
+                        PERFORM korva_ora.check_range(v, 0, 59,
+                            'ORA-01851: minutes must be between 0 and 59');
                         minute := v;
                     WHEN 'SS' THEN
-                        IF v > 59 THEN
-                            PERFORM korva_ora.fail('ORA-01852: seconds must be between 0 and 59');
-                        END IF;
+                        PERFORM korva_ora.check_range(v, 0, 59,
+                            'ORA-01852: seconds must be between 0 and 59');
                         second := v;
                     ELSE
-                        IF v > 86399 THEN
-                            PERFORM korva_ora.fail('ORA-01853: seconds in day must be between 0 '
-                                                   'and 86399');
-                        END IF;
+                        PERFORM korva_ora.check_range(v, 0, 86399,
+                            'ORA-01853: seconds in day must be between 0 and 86399');
                         sssss := v;
                 END CASE;
                 IF t.element = 'MM' AND m IS NULL THEN
@@ -272,83 +277,44 @@ BEGIN
             ELSE
                 NULL;
         END CASE;
-        IF t.element IN ('MONTH', 'MON') THEN
+        IF t.element IN ('MONTH', 'MON') AND rest ~ '^[0-9]' THEN
             m := pg_catalog.substring(rest, '^[0-9]{1,2}');
-            IF m IS NOT NULL THEN
-                v := m::int;
-                IF v < 1 OR v > 12 THEN
-                    PERFORM korva_ora.fail('ORA-01843: not a valid month');
-                END IF;
-                month := v;
-                rest := pg_catalog.substr(rest, pg_catalog.length(m) + 1);
-            ELSE
-                month := NULL;
-                FOR v IN 1..12 LOOP
-                    IF pg_catalog.upper(rest) LIKE months[v] || '%' THEN
-                        month := v;
-                        rest := pg_catalog.substr(rest, pg_catalog.length(months[v]) + 1);
-                        EXIT;
-                    END IF;
-                END LOOP;
-                IF month IS NULL THEN
-                    FOR v IN 1..12 LOOP
-                        IF pg_catalog.upper(rest) LIKE pg_catalog.left(months[v], 3) || '%' THEN
-                            month := v;
-                            rest := pg_catalog.substr(rest, 4);
-                            EXIT;
-                        END IF;
-                    END LOOP;
-                END IF;
-                IF month IS NULL THEN
-                    PERFORM korva_ora.fail('ORA-01843: not a valid month');
-                END IF;
-            END IF;
-        ELSIF t.element = 'RM' THEN
-            month := NULL;
-            FOR v IN 1..12 LOOP
-                IF pg_catalog.upper(rest) LIKE romans[v] || '%' THEN
-                    month := roman_values[v];
-                    rest := pg_catalog.substr(rest, pg_catalog.length(romans[v]) + 1);
+            month := m::int;
+            PERFORM korva_ora.check_range(month, 1, 12, 'ORA-01843: not a valid month');
+            rest := pg_catalog.substr(rest, pg_catalog.length(m) + 1);
+            CONTINUE;
+        END IF;
+        -- Words: full names before abbreviations, the first that the text starts with.
+        words := CASE t.element
+            WHEN 'MONTH' THEN months || month_abbrs WHEN 'MON' THEN months || month_abbrs
+            WHEN 'RM' THEN romans
+            WHEN 'DAY' THEN days || day_abbrs WHEN 'DY' THEN days || day_abbrs
+            WHEN 'AM' THEN ARRAY['A.M.', 'P.M.', 'AM', 'PM']
+            WHEN 'AD' THEN ARRAY['A.D.', 'B.C.', 'AD', 'BC'] END;
+        IF words IS NOT NULL THEN
+            w := NULL;
+            FOR i IN 1..pg_catalog.array_length(words, 1) LOOP
+                IF pg_catalog.upper(pg_catalog.left(rest, pg_catalog.length(words[i])))
+                   = words[i] THEN
+                    w := i;
                     EXIT;
                 END IF;
             END LOOP;
-            IF month IS NULL THEN
-                PERFORM korva_ora.fail('ORA-01843: not a valid month');
+            IF w IS NULL THEN
+                PERFORM korva_ora.fail(CASE
+                    WHEN t.element IN ('MONTH', 'MON', 'RM') THEN 'ORA-01843: not a valid month'
+                    WHEN t.element IN ('DAY', 'DY') THEN 'ORA-01846: not a valid day of the week'
+                    WHEN t.element = 'AM' THEN 'ORA-01855: AM/A.M. or PM/P.M. required'
+                    ELSE 'ORA-01856: BC/B.C. or AD/A.D. required' END);
             END IF;
-        ELSIF t.element IN ('DAY', 'DY') THEN
-            m := NULL;
-            FOR v IN 1..7 LOOP
-                IF pg_catalog.upper(rest) LIKE days[v] || '%' THEN
-                    m := days[v];
-                    EXIT;
-                END IF;
-            END LOOP;
-            IF m IS NULL THEN
-                FOR v IN 1..7 LOOP
-                    IF pg_catalog.upper(rest) LIKE pg_catalog.left(days[v], 3) || '%' THEN
-                        m := pg_catalog.left(days[v], 3);
-                        EXIT;
-                    END IF;
-                END LOOP;
-            END IF;
-            IF m IS NULL THEN
-                PERFORM korva_ora.fail('ORA-01846: not a valid day of the week');
-            END IF;
-            rest := pg_catalog.substr(rest, pg_catalog.length(m) + 1);
-        ELSIF t.element = 'AM' THEN
-            m := pg_catalog.substring(pg_catalog.upper(rest), '^(A\.M\.|P\.M\.|AM|PM)');
-            IF m IS NULL THEN
-                PERFORM korva_ora.fail('ORA-01855: AM/A.M. or PM/P.M. required');
-            END IF;
-            pm := pg_catalog.left(m, 1) = 'P';
-            rest := pg_catalog.substr(rest, pg_catalog.length(m) + 1);
-        ELSIF t.element = 'AD' THEN
-            m := pg_catalog.substring(pg_catalog.upper(rest), '^(A\.D\.|B\.C\.|AD|BC)');
-            IF m IS NULL THEN
-                PERFORM korva_ora.fail('ORA-01856: BC/B.C. or AD/A.D. required');
-            END IF;
-            bc := pg_catalog.left(m, 1) = 'B';
-            rest := pg_catalog.substr(rest, pg_catalog.length(m) + 1);
+            rest := pg_catalog.substr(rest, pg_catalog.length(words[w]) + 1);
+            CASE t.element
+                WHEN 'MONTH', 'MON' THEN month := (w - 1) % 12 + 1;
+                WHEN 'RM' THEN month := roman_values[w];
+                WHEN 'AM' THEN pm := w % 2 = 0;
+                WHEN 'AD' THEN bc := w % 2 = 0;
+                ELSE NULL;
+            END CASE;
         ELSIF t.element = 'X' THEN
             IF pg_catalog.left(rest, 1) NOT IN ('.', korva_ora.nls_decimal()) THEN
                 PERFORM korva_ora.fail('ORA-01861: literal does not match format string');
