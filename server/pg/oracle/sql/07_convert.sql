@@ -1,9 +1,9 @@
 -- TO_CHAR, TO_DATE, TO_NUMBER, ROUND, TRUNC and the conversions of CAST, with the session's NLS
 -- settings or those of an nlsparams argument.
 
--- The decimal and group characters of an nlsparams text (only NLS_NUMERIC_CHARACTERS changes
--- them; NLS_CURRENCY, NLS_ISO_CURRENCY and an English NLS_DATE_LANGUAGE are accepted),
--- as a text of two characters; ORA-12702 for anything else.
+-- The settings an nlsparams text gives, over the session's: {NLS_NUMERIC_CHARACTERS, the local
+-- currency, the ISO currency}. An English NLS_DATE_LANGUAGE is accepted (names are English);
+-- anything else fails with ORA-12702.
 CREATE OR REPLACE FUNCTION korva_ora.nls_params(params text) RETURNS text[]
 LANGUAGE plpgsql STABLE AS $$
 DECLARE
