@@ -214,17 +214,17 @@ namespace {
 // Oracle's || skips nulls and writes numbers as TO_CHAR does; one call joins many operands.
 // SQLite takes at most 127 arguments per call, so a long chain is joined in groups, the
 // groups joined again, and so on: any length works and the nesting stays shallow.
-QString concatCall(QStringList parts) {
+QString concatCall(const QString& function, QStringList parts) {
     constexpr int kGroup = 100;
     while (parts.size() > kGroup) {
         QStringList grouped;
         for (qsizetype i = 0; i < parts.size(); i += kGroup) {
-            grouped << QStringLiteral("ORA_CONCAT(") +
+            grouped << function + QLatin1Char('(') +
                            parts.mid(i, kGroup).join(QStringLiteral(", ")) + QLatin1Char(')');
         }
         parts = std::move(grouped);
     }
-    return QStringLiteral("ORA_CONCAT(") + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
+    return function + QLatin1Char('(') + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
 }  // namespace
@@ -235,7 +235,7 @@ Expr Parser::additive() {
     QStringList chain;
     auto endChain = [&] {
         if (!chain.isEmpty()) {
-            e = combine(e, Expr{}, concatCall(chain));
+            e = combine(e, Expr{}, concatCall(engineFunction(QStringLiteral("ORA_CONCAT")), chain));
             e.atomic = true;
             e.type = TypeNode::of(SqlType::Other);
             chain.clear();
@@ -276,8 +276,8 @@ Expr Parser::multiplicative() {
         if (op == QLatin1String("/")) {
             // SQLite divides integers as integers; Oracle's 7/2 is 3.5.
             Expr d = combine(e, r,
-                             QStringLiteral("ORA_DIV(") + e.sql + QStringLiteral(", ") + r.sql +
-                                 QLatin1Char(')'));
+                             engineFunction(QStringLiteral("ORA_DIV")) + QLatin1Char('(') + e.sql +
+                                 QStringLiteral(", ") + r.sql + QLatin1Char(')'));
             d.atomic = true;
             d.type = TypeNode::of(SqlType::Other);
             e = d;
@@ -332,7 +332,7 @@ Expr Parser::primary() {
             next();
             Expr e;
             // Oracle keeps no empty strings: '' is null.
-            e.sql = t.text.isEmpty() ? QStringLiteral("NULL") : quoteString(t.text);
+            e.sql = t.text.isEmpty() ? emptyString() : quoteString(t.text);
             if (!t.text.isEmpty()) {
                 e.type = TypeNode::of(SqlType::Other);
             }
@@ -431,13 +431,13 @@ Expr Parser::wordPrimary() {
             w == QLatin1String("SYSTIMESTAMP") || w == QLatin1String("CURRENT_TIMESTAMP") ||
             w == QLatin1String("LOCALTIMESTAMP")) {
             next();
-            e.sql = QStringLiteral("ORA_SYSDATE()");
+            e.sql = engineFunction(QStringLiteral("ORA_SYSDATE")) + QStringLiteral("()");
             e.type = TypeNode::of(SqlType::Date);
             return e;
         }
         if (w == QLatin1String("USER")) {
             next();
-            e.sql = QStringLiteral("ORA_USER()");
+            e.sql = engineFunction(QStringLiteral("ORA_USER")) + QStringLiteral("()");
             e.type = TypeNode::of(SqlType::Other);
             return e;
         }
@@ -515,10 +515,11 @@ Expr Parser::namePrimary() {
         Expr e;
         switch (kind) {
             case Catalog::Kind::Function:
-                e.sql = QStringLiteral("ORA_CALL(%1)").arg(quoteString(full));
+                e.sql = postgres() ? unitFunction(full) + QStringLiteral("()")
+                                   : QStringLiteral("ORA_CALL(%1)").arg(quoteString(full));
                 return e;
             case Catalog::Kind::Variable:
-                e.sql = QStringLiteral("ORA_GETVAR(%1)").arg(quoteString(full));
+                e.sql = variableRead(full);
                 return e;
             case Catalog::Kind::Procedure:
             case Catalog::Kind::Sequence:
@@ -606,10 +607,16 @@ Expr Parser::functionCall(const QStringList& parts) {
     }
 
     if (stored) {
-        QStringList sqlArgs{quoteString(full)};
+        QStringList sqlArgs;
         for (const auto& a : args) {
             sqlArgs << a.sql;
         }
+        if (postgres()) {
+            e.sql = unitFunction(full) + QLatin1Char('(') + sqlArgs.join(QStringLiteral(", ")) +
+                    QLatin1Char(')');
+            return e;
+        }
+        sqlArgs.prepend(quoteString(full));
         e.sql = QStringLiteral("ORA_CALL(") + sqlArgs.join(QStringLiteral(", ")) + QLatin1Char(')');
         return e;
     }
@@ -623,7 +630,9 @@ Expr Parser::functionCall(const QStringList& parts) {
         syntaxError("ORA-00939: too many arguments for function");
     }
     e.type = builtinType(full, args);
-    const QString name = QString::fromLatin1(builtin->engineName);
+    const QString name = builtin->kind == BuiltinFunction::Kind::Engine
+                             ? engineFunction(QString::fromLatin1(builtin->engineName))
+                             : QString::fromLatin1(builtin->engineName);
     e.sql = name + QLatin1Char('(') + (distinct ? QStringLiteral("DISTINCT ") : QString()) +
             joinSql(args) + QLatin1Char(')');
     if (star) {
@@ -706,6 +715,12 @@ QString Parser::sequenceCall(const QString& sequence) {
     const bool draws = nextvalSequences_.contains(sequence) && !drawnSequences_.contains(sequence);
     if (draws) {
         drawnSequences_.insert(sequence);
+    }
+    if (postgres()) {
+        // PostgreSQL's own sequence functions, given the sequence's stored name.
+        return QStringLiteral("%1(%2)").arg(
+            draws ? QStringLiteral("nextval") : QStringLiteral("currval"),
+            quoteString(storedObjectName(sequence.split(QLatin1Char('.')))));
     }
     return QStringLiteral("%1(%2)").arg(
         draws ? QStringLiteral("ORA_NEXTVAL") : QStringLiteral("ORA_CURRVAL"),

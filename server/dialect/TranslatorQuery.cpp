@@ -388,7 +388,8 @@ QString Parser::rownumLimit(const std::vector<Expr>& comparisons) const {
     for (const auto& c : comparisons) {
         args << quoteString(c.rownumOperator) << c.boundSql;
     }
-    return QStringLiteral("ORA_ROWNUM_LIMIT(") + args.join(QStringLiteral(", ")) + QLatin1Char(')');
+    return engineSql(QStringLiteral("ORA_ROWNUM_LIMIT(")) + args.join(QStringLiteral(", ")) +
+           QLatin1Char(')');
 }
 
 QStringList Parser::fromList() {
@@ -490,6 +491,15 @@ QString Parser::tableReference(bool dmlTarget) {
             syntaxError("ORA-00933: SQL command not properly ended");
         }
         sql = storedObjectName(parts);
+        if (postgres() && parts.back() == QLatin1String("DUAL") &&
+            (parts.size() == 1 || parts.front() == QLatin1String("SYS"))) {
+            sql = dualTable();
+            if (parts.size() == 1 && !atWord("AS") && !peek().is(Token::Kind::QuotedId) &&
+                (!peek().is(Token::Kind::Word) || isReservedWord(peek().upper))) {
+                // PostgreSQL wants a name for every subquery in FROM.
+                sql += QStringLiteral(" AS \"dual\"");
+            }
+        }
         entry.tableParts = parts;
         entry.tableSql = sql;
         if (parts.size() == 1) {

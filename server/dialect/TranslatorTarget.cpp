@@ -1,0 +1,301 @@
+// What the translation writes differently for each engine: names, DUAL, the engine's functions
+// and PostgreSQL's table definitions.
+
+#include "server/dialect/TranslatorParser.h"
+
+#include <QRegularExpression>
+
+namespace server::dialect::detail {
+
+namespace {
+
+// Oracle folds unquoted names to upper case and PostgreSQL to lower case: a name Oracle keeps
+// in upper case is the one PostgreSQL keeps in lower case, and a name with lower-case letters
+// (only ever written quoted) keeps its exact case on both.
+QString postgresName(const QString& name) {
+    return name == name.toUpper() ? name.toLower() : name;
+}
+
+}  // namespace
+
+QString Parser::quoteIdentifier(const QString& name) const {
+    return detail::quoteIdentifier(postgres() ? postgresName(name) : name);
+}
+
+QString Parser::storedObjectName(const QStringList& parts) const {
+    if (!postgres()) {
+        return detail::storedObjectName(parts);
+    }
+    // Every object lives in the schema of its name; a bare name is a WITH query's or one the
+    // session resolves itself.
+    QStringList quoted;
+    for (const QString& part : parts.mid(parts.size() > 2 ? parts.size() - 2 : 0)) {
+        quoted << quoteIdentifier(part);
+    }
+    return quoted.join(QLatin1Char('.'));
+}
+
+QString Parser::engineFunction(const QString& oraName) const {
+    if (!postgres()) {
+        return oraName;
+    }
+    QString name = oraName.toLower();
+    // ORA_NVL is korva_ora.nvl; the server's own KORVA_USUARIO_SESSAO is
+    // korva_ora.usuario_sessao. Quoted, since some of the names (user) are reserved words.
+    for (const char* prefix : {"ora_", "korva_"}) {
+        if (name.startsWith(QLatin1String(prefix))) {
+            name = name.mid(static_cast<qsizetype>(qstrlen(prefix)));
+            break;
+        }
+    }
+    return QStringLiteral("korva_ora.") + detail::quoteIdentifier(name);
+}
+
+QString Parser::engineSql(const QString& sql) const {
+    if (!postgres()) {
+        return sql;
+    }
+    static const QRegularExpression call(QStringLiteral(R"(\bORA_[A-Z_]+(?=\())"));
+    QString out;
+    qsizetype at = 0;
+    for (auto it = call.globalMatch(sql); it.hasNext();) {
+        const auto m = it.next();
+        out += sql.mid(at, m.capturedStart() - at) + engineFunction(m.captured());
+        at = m.capturedEnd();
+    }
+    return out + sql.mid(at);
+}
+
+QString Parser::variableRead(const QString& fullName) const {
+    if (!postgres()) {
+        return QStringLiteral("ORA_GETVAR(%1)").arg(quoteString(fullName));
+    }
+    // PostgreSQL types every expression before it runs, so each type of variable has its own
+    // function.
+    const QString type = catalog_.variableType(fullName).toUpper();
+    const char* function = type == QLatin1String("NUMBER")     ? "getvar_number"
+                           : type == QLatin1String("DATE")     ? "getvar_date"
+                           : type == QLatin1String("VARCHAR2") ? "getvar_text"
+                                                               : nullptr;
+    if (!function) {
+        unsupported(QStringLiteral("package variable %1 of unknown type").arg(fullName));
+    }
+    return QStringLiteral("korva_ora.%1(%2)").arg(QLatin1String(function), quoteString(fullName));
+}
+
+QString Parser::unitFunction(const QString& fullName) const {
+    // SCHEMA.PACKAGE.MEMBER is the function "schema"."package__member"; SCHEMA.NAME is
+    // "schema"."name".
+    const QStringList parts = fullName.split(QLatin1Char('.'));
+    if (parts.size() < 2) {
+        return quoteIdentifier(fullName);
+    }
+    return quoteIdentifier(parts.front()) + QLatin1Char('.') +
+           quoteIdentifier(parts.mid(1).join(QStringLiteral("__")));
+}
+
+QString Parser::emptyString() const {
+    // A bare NULL has no type in PostgreSQL, which refuses it where a function chooses its
+    // overload by the arguments' types.
+    return postgres() ? QStringLiteral("CAST(NULL AS text)") : QStringLiteral("NULL");
+}
+
+QString Parser::dualTable() const {
+    return QStringLiteral("(SELECT CAST('X' AS varchar(1)) AS \"dummy\")");
+}
+
+QString Parser::indexColumns() {
+    expectSymbol("(", "ORA-00906: missing left parenthesis");
+    QStringList columns;
+    do {
+        QString column = expression().sql;
+        if (acceptWord("DESC")) {
+            column += QStringLiteral(" DESC");
+        } else {
+            acceptWord("ASC");
+        }
+        columns << column;
+    } while (acceptSymbol(","));
+    expectSymbol(")", "ORA-00907: missing right parenthesis");
+    return QLatin1Char('(') + columns.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+bool Parser::isColumnChecksCall() const {
+    return atWord("SELECT") && atWord("ORA_SCHEMA_COLUMN_CHECKS", 1) && atSymbol("(", 2) &&
+           peek(3).is(Token::Kind::String) && atSymbol(")", 4) && peek(5).is(Token::Kind::End);
+}
+
+QString Parser::postgresColumnType() {
+    const Token& t = next();
+    if (!t.is(Token::Kind::Word)) {
+        syntaxError("ORA-00902: invalid datatype");
+    }
+    const QString type = t.upper;
+    // (n), (n CHAR), (n BYTE) or (p, s); a length in characters or bytes is one for the
+    // ERP's texts.
+    QStringList size;
+    if (acceptSymbol("(")) {
+        do {
+            QString sign = acceptSymbol("-") ? QStringLiteral("-") : QString();
+            const Token& n = next();
+            if (!n.is(Token::Kind::Number) && !n.isSymbol("*")) {
+                syntaxError("ORA-00907: missing right parenthesis");
+            }
+            size << sign + n.text;
+            if (!acceptWord("CHAR")) {
+                acceptWord("BYTE");
+            }
+        } while (acceptSymbol(","));
+        expectSymbol(")", "ORA-00907: missing right parenthesis");
+    }
+    const QString sized =
+        size.isEmpty() ? QString()
+                       : QLatin1Char('(') + size.join(QStringLiteral(", ")) + QLatin1Char(')');
+    if (type == QLatin1String("VARCHAR2") || type == QLatin1String("NVARCHAR2") ||
+        type == QLatin1String("VARCHAR")) {
+        return QStringLiteral("varchar") + sized;
+    }
+    if (type == QLatin1String("CHAR") || type == QLatin1String("NCHAR")) {
+        return QStringLiteral("char") + sized;
+    }
+    if (type == QLatin1String("NUMBER") || type == QLatin1String("NUMERIC") ||
+        type == QLatin1String("DECIMAL")) {
+        // NUMBER(*, s) is any precision with scale s, which PostgreSQL cannot declare; it
+        // keeps the scale's rounding out and the precision's limit only.
+        if (size.value(0) == QLatin1String("*")) {
+            return QStringLiteral("numeric");
+        }
+        return QStringLiteral("numeric") + sized;
+    }
+    if (type == QLatin1String("FLOAT") || type == QLatin1String("BINARY_DOUBLE") ||
+        type == QLatin1String("BINARY_FLOAT") || type == QLatin1String("REAL")) {
+        return QStringLiteral("numeric");
+    }
+    if (type == QLatin1String("INTEGER") || type == QLatin1String("INT") ||
+        type == QLatin1String("SMALLINT")) {
+        return QStringLiteral("numeric(38)");
+    }
+    if (type == QLatin1String("DATE")) {
+        return QStringLiteral("timestamp(0) without time zone");
+    }
+    if (type == QLatin1String("TIMESTAMP")) {
+        return QStringLiteral("timestamp") + sized + QStringLiteral(" without time zone");
+    }
+    if (type == QLatin1String("CLOB") || type == QLatin1String("NCLOB") ||
+        type == QLatin1String("LONG")) {
+        if (type == QLatin1String("LONG") && acceptWord("RAW")) {
+            return QStringLiteral("bytea");
+        }
+        return QStringLiteral("text");
+    }
+    if (type == QLatin1String("BLOB") || type == QLatin1String("RAW")) {
+        return QStringLiteral("bytea");
+    }
+    unsupported(QStringLiteral("column type %1").arg(type));
+}
+
+QString Parser::postgresTable() {
+    // CREATE TABLE name ( column type [DEFAULT expr] [constraints] | table constraint, ... )
+    next();  // CREATE
+    next();  // TABLE
+    const QString table = storedObjectName(nameChain());
+    if (atWord("AS")) {
+        next();
+        return QStringLiteral("CREATE TABLE ") + table + QStringLiteral(" AS ") + query();
+    }
+    expectSymbol("(", "ORA-00906: missing left parenthesis");
+    auto nameList = [this]() {
+        expectSymbol("(", "ORA-00906: missing left parenthesis");
+        QStringList names;
+        do {
+            names << quoteIdentifier(nameChain().back());
+        } while (acceptSymbol(","));
+        expectSymbol(")", "ORA-00907: missing right parenthesis");
+        return QLatin1Char('(') + names.join(QStringLiteral(", ")) + QLatin1Char(')');
+    };
+    // A constraint of a column or of the table; empty when the parser stands at none.
+    auto constraint = [&](bool ofTable) -> QString {
+        QString sql;
+        if (acceptWord("CONSTRAINT")) {
+            sql = QStringLiteral("CONSTRAINT ") + quoteIdentifier(nameChain().back()) +
+                  QLatin1Char(' ');
+        }
+        if (atWord("PRIMARY")) {
+            next();
+            expectWord("KEY", "ORA-00905: missing keyword");
+            sql += QStringLiteral("PRIMARY KEY");
+            if (ofTable) {
+                sql += QLatin1Char(' ') + nameList();
+            }
+        } else if (acceptWord("UNIQUE")) {
+            sql += QStringLiteral("UNIQUE");
+            if (ofTable) {
+                sql += QLatin1Char(' ') + nameList();
+            }
+        } else if (acceptWord("NOT")) {
+            expectWord("NULL", "ORA-00905: missing keyword");
+            sql += QStringLiteral("NOT NULL");
+        } else if (acceptWord("NULL")) {
+            sql += QStringLiteral("NULL");
+        } else if (acceptWord("CHECK")) {
+            expectSymbol("(", "ORA-00906: missing left parenthesis");
+            sql += QStringLiteral("CHECK (") + expression().sql + QLatin1Char(')');
+            expectSymbol(")", "ORA-00907: missing right parenthesis");
+        } else if (ofTable && atWord("FOREIGN")) {
+            next();
+            expectWord("KEY", "ORA-00905: missing keyword");
+            sql += QStringLiteral("FOREIGN KEY ") + nameList();
+        } else if (!atWord("REFERENCES")) {
+            if (!sql.isEmpty()) {
+                syntaxError("ORA-02253: constraint specification not allowed here");
+            }
+            return sql;
+        }
+        if (acceptWord("REFERENCES")) {
+            sql += QStringLiteral(" REFERENCES ") + storedObjectName(nameChain());
+            if (atSymbol("(")) {
+                sql += QLatin1Char(' ') + nameList();
+            }
+            if (acceptWord("ON")) {
+                expectWord("DELETE", "ORA-00905: missing keyword");
+                if (acceptWord("CASCADE")) {
+                    sql += QStringLiteral(" ON DELETE CASCADE");
+                } else {
+                    expectWord("SET", "ORA-00905: missing keyword");
+                    expectWord("NULL", "ORA-00905: missing keyword");
+                    sql += QStringLiteral(" ON DELETE SET NULL");
+                }
+            }
+        }
+        if (atWord("ENABLE") || atWord("DISABLE") || atWord("DEFERRABLE") || atWord("INITIALLY") ||
+            atWord("USING")) {
+            unsupported(QStringLiteral("constraint state %1").arg(peek().upper));
+        }
+        return sql;
+    };
+    static const QSet<QString> tableConstraintWords = {
+        QStringLiteral("CONSTRAINT"), QStringLiteral("PRIMARY"), QStringLiteral("UNIQUE"),
+        QStringLiteral("FOREIGN"), QStringLiteral("CHECK")};
+    QStringList items;
+    do {
+        if (peek().is(Token::Kind::Word) && tableConstraintWords.contains(peek().upper)) {
+            items << constraint(true);
+            continue;
+        }
+        QString column = quoteIdentifier(nameChain().back());
+        column += QLatin1Char(' ') + postgresColumnType();
+        if (acceptWord("DEFAULT")) {
+            const Expr value = expression();
+            column += QStringLiteral(" DEFAULT ") + value.sql;
+        }
+        for (QString c = constraint(false); !c.isEmpty(); c = constraint(false)) {
+            column += QLatin1Char(' ') + c;
+        }
+        items << column;
+    } while (acceptSymbol(","));
+    expectSymbol(")", "ORA-00907: missing right parenthesis");
+    return QStringLiteral("CREATE TABLE ") + table + QStringLiteral(" (") +
+           items.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+}  // namespace server::dialect::detail
