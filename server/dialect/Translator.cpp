@@ -107,7 +107,9 @@ void Parser::expectSymbol(const char* symbol, const char* oracleText) {
 
 void Parser::unsupported(const QString& construct) const {
     throw TranslateError(
-        QStringLiteral("ORA-00900: construct not supported by the embedded server: ") + construct);
+        QStringLiteral("ORA-00900: construct not supported by the %1 server: ")
+            .arg(postgres() ? QStringLiteral("PostgreSQL") : QStringLiteral("embedded")) +
+        construct);
 }
 
 Parser::Nesting::Nesting(Parser& parser) : parser_(parser) {

@@ -635,6 +635,9 @@ Expr Parser::functionCall(const QStringList& parts) {
                              : QString::fromLatin1(builtin->engineName);
     e.sql = name + QLatin1Char('(') + (distinct ? QStringLiteral("DISTINCT ") : QString()) +
             joinSql(args) + QLatin1Char(')');
+    if (const QString native = nativeBuiltin(full, args); !native.isEmpty()) {
+        e.sql = native;
+    }
     if (star) {
         e.sql = QStringLiteral("COUNT(*)");
     }

@@ -174,11 +174,15 @@ Expr Parser::dateLiteral() {
     }
     // Dates are day counts since 1899-12-30.
     Expr e;
+    e.type = TypeNode::of(SqlType::Date);
+    if (postgres()) {
+        e.sql = QStringLiteral("CAST('%1' AS timestamp(0))").arg(date.toString(Qt::ISODate));
+        return e;
+    }
     const qint64 days = QDate(1899, 12, 30).daysTo(date);
     e.sql = QString::number(days);
     e.isNumber = true;
     e.number = static_cast<double>(days);
-    e.type = TypeNode::of(SqlType::Date);
     return e;
 }
 

@@ -216,6 +216,12 @@ public:
     QString emptyString() const;
     // DUAL as a FROM item: one row, one column DUMMY holding 'X'.
     QString dualTable() const;
+    // The name a subquery in FROM needs on PostgreSQL (with its leading blank); none on the
+    // embedded engine.
+    QString subqueryName() const;
+    // A built-in that PostgreSQL answers natively as Oracle does (NVL, NVL2, DECODE), written
+    // so; empty when `name` is none of them or the target is the embedded engine.
+    QString nativeBuiltin(const QString& name, const std::vector<Expr>& args) const;
     // CREATE TABLE for PostgreSQL: Oracle's column types as the contract maps them.
     QString postgresTable();
     QString postgresColumnType();

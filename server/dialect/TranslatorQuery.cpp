@@ -121,7 +121,7 @@ QString Parser::query() {
     QString sql = with;
     if (members.size() == 1) {
         const Member& m = members.front();
-        sql += m.parenthesised ? QStringLiteral("SELECT * FROM ") + m.sql : m.sql;
+        sql += m.parenthesised ? QStringLiteral("SELECT * FROM ") + m.sql + subqueryName() : m.sql;
         sql += orderBy;
         if (!m.limit.isEmpty() && !fetch.isEmpty()) {
             unsupported(QStringLiteral("ROWNUM together with FETCH FIRST"));
@@ -136,12 +136,12 @@ QString Parser::query() {
             sql += QLatin1Char(' ') + m.op + QLatin1Char(' ');
         }
         if (m.parenthesised) {
-            sql += QStringLiteral("SELECT * FROM ") + m.sql;
+            sql += QStringLiteral("SELECT * FROM ") + m.sql + subqueryName();
         } else if (!m.limit.isEmpty()) {
             // SQLite takes a LIMIT only for the whole compound; a member's own limit goes
             // into a subquery of its own.
             sql += QStringLiteral("SELECT * FROM (") + m.sql + QStringLiteral(" LIMIT ") + m.limit +
-                   QLatin1Char(')');
+                   QLatin1Char(')') + subqueryName();
         } else {
             sql += m.sql;
         }
@@ -388,8 +388,10 @@ QString Parser::rownumLimit(const std::vector<Expr>& comparisons) const {
     for (const auto& c : comparisons) {
         args << quoteString(c.rownumOperator) << c.boundSql;
     }
-    return engineSql(QStringLiteral("ORA_ROWNUM_LIMIT(")) + args.join(QStringLiteral(", ")) +
-           QLatin1Char(')');
+    const QString limit = engineSql(QStringLiteral("ORA_ROWNUM_LIMIT(")) +
+                          args.join(QStringLiteral(", ")) + QLatin1Char(')');
+    // The engine's "no limit" is -1, which PostgreSQL's LIMIT refuses; it reads null so.
+    return postgres() ? QStringLiteral("NULLIF(%1, -1)").arg(limit) : limit;
 }
 
 QStringList Parser::fromList() {
@@ -645,7 +647,8 @@ QString Parser::fetchClause() {
     if (limit.isEmpty() && offset.isEmpty()) {
         return QString();
     }
-    return QStringLiteral(" LIMIT ") + (limit.isEmpty() ? QStringLiteral("-1") : limit) +
+    const QString all = postgres() ? QStringLiteral("ALL") : QStringLiteral("-1");
+    return QStringLiteral(" LIMIT ") + (limit.isEmpty() ? all : limit) +
            (offset.isEmpty() ? QString() : QStringLiteral(" OFFSET ") + offset);
 }
 

@@ -95,9 +95,10 @@ QString Parser::unitFunction(const QString& fullName) const {
 }
 
 QString Parser::emptyString() const {
-    // A bare NULL has no type in PostgreSQL, which refuses it where a function chooses its
-    // overload by the arguments' types.
-    return postgres() ? QStringLiteral("CAST(NULL AS text)") : QStringLiteral("NULL");
+    // A bare NULL, which PostgreSQL types by where it stands: a text-typed null would be
+    // refused by a numeric or date column it is written to. A function's overloads take it
+    // as text.
+    return QStringLiteral("NULL");
 }
 
 QString Parser::dualTable() const {
@@ -123,6 +124,38 @@ QString Parser::indexColumns() {
 bool Parser::isColumnChecksCall() const {
     return atWord("SELECT") && atWord("ORA_SCHEMA_COLUMN_CHECKS", 1) && atSymbol("(", 2) &&
            peek(3).is(Token::Kind::String) && atSymbol(")", 4) && peek(5).is(Token::Kind::End);
+}
+
+QString Parser::subqueryName() const {
+    return postgres() ? QStringLiteral(" AS \"subquery\"") : QString();
+}
+
+QString Parser::nativeBuiltin(const QString& name, const std::vector<Expr>& args) const {
+    if (!postgres()) {
+        return QString();
+    }
+    // Without empty strings Oracle's NVL is coalesce; DECODE compares as IS NOT DISTINCT FROM
+    // does, a null matching a null. Both unify their operands' types as PostgreSQL's CASE.
+    if (name == QLatin1String("NVL")) {
+        return QStringLiteral("coalesce(%1, %2)").arg(args[0].sql, args[1].sql);
+    }
+    if (name == QLatin1String("NVL2")) {
+        return QStringLiteral("(CASE WHEN %1 IS NOT NULL THEN %2 ELSE %3 END)")
+            .arg(args[0].sql, args[1].sql, args[2].sql);
+    }
+    if (name == QLatin1String("DECODE")) {
+        QString sql = QStringLiteral("(CASE");
+        size_t i = 1;
+        for (; i + 1 < args.size(); i += 2) {
+            sql += QStringLiteral(" WHEN %1 IS NOT DISTINCT FROM %2 THEN %3")
+                       .arg(operand(args[0]), operand(args[i]), args[i + 1].sql);
+        }
+        if (i < args.size()) {
+            sql += QStringLiteral(" ELSE ") + args[i].sql;
+        }
+        return sql + QStringLiteral(" END)");
+    }
+    return QString();
 }
 
 QString Parser::postgresColumnType() {
@@ -252,7 +285,8 @@ QString Parser::postgresTable() {
             return sql;
         }
         if (acceptWord("REFERENCES")) {
-            sql += QStringLiteral(" REFERENCES ") + storedObjectName(nameChain());
+            sql += QLatin1String(sql.isEmpty() ? "REFERENCES " : " REFERENCES ") +
+                   storedObjectName(nameChain());
             if (atSymbol("(")) {
                 sql += QLatin1Char(' ') + nameList();
             }
