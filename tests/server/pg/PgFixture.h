@@ -10,7 +10,8 @@
 #include <memory>
 
 // A new empty database on the program's private cluster, with a session of the backend as its
-// owner opens it and the connection "Data_Base" attached to the handle the session lends.
+// owner opens it and the connection "Data_Base" attached to the handle the session lends. The
+// session takes PostgreSQL's own SQL, to test the backend's mechanics and to set databases up.
 class PgFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -36,6 +37,7 @@ protected:
         server::pg::PgLogin login;
         login.serverName = cluster_->uri(database_);
         login.password = PgCluster::password();
+        login.nativeSql = true;
         return login;
     }
 
