@@ -213,14 +213,20 @@ namespace {
 
 // Oracle's || skips nulls and writes numbers as TO_CHAR does; one call joins many operands.
 // SQLite takes at most 127 arguments per call, so a long chain is joined in groups, the
-// groups joined again, and so on: any length works and the nesting stays shallow.
-QString concatCall(const QString& function, QStringList parts) {
-    constexpr int kGroup = 100;
+// groups joined again, and so on: any length works and the nesting stays shallow. PostgreSQL
+// types every argument, so there the operands are joined two at a time (each pair of types has
+// its function), in a balanced tree.
+QString concatCall(const QString& function, QStringList parts, bool pairs) {
+    const int kGroup = pairs ? 2 : 100;
     while (parts.size() > kGroup) {
         QStringList grouped;
         for (qsizetype i = 0; i < parts.size(); i += kGroup) {
-            grouped << function + QLatin1Char('(') +
-                           parts.mid(i, kGroup).join(QStringLiteral(", ")) + QLatin1Char(')');
+            // A last operand alone is joined in the next round.
+            grouped << (i + 1 == parts.size()
+                            ? parts[i]
+                            : function + QLatin1Char('(') +
+                                  parts.mid(i, kGroup).join(QStringLiteral(", ")) +
+                                  QLatin1Char(')'));
         }
         parts = std::move(grouped);
     }
@@ -235,7 +241,9 @@ Expr Parser::additive() {
     QStringList chain;
     auto endChain = [&] {
         if (!chain.isEmpty()) {
-            e = combine(e, Expr{}, concatCall(engineFunction(QStringLiteral("ORA_CONCAT")), chain));
+            e = combine(
+                e, Expr{},
+                concatCall(engineFunction(QStringLiteral("ORA_CONCAT")), chain, postgres()));
             e.atomic = true;
             e.type = TypeNode::of(SqlType::Other);
             chain.clear();
@@ -719,14 +727,8 @@ QString Parser::sequenceCall(const QString& sequence) {
     if (draws) {
         drawnSequences_.insert(sequence);
     }
-    if (postgres()) {
-        // PostgreSQL's own sequence functions, given the sequence's stored name.
-        return QStringLiteral("%1(%2)").arg(
-            draws ? QStringLiteral("nextval") : QStringLiteral("currval"),
-            quoteString(storedObjectName(sequence.split(QLatin1Char('.')))));
-    }
     return QStringLiteral("%1(%2)").arg(
-        draws ? QStringLiteral("ORA_NEXTVAL") : QStringLiteral("ORA_CURRVAL"),
+        engineFunction(draws ? QStringLiteral("ORA_NEXTVAL") : QStringLiteral("ORA_CURRVAL")),
         quoteString(sequence));
 }
 

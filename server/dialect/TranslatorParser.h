@@ -218,7 +218,7 @@ public:
     QString dualTable() const;
     // The name a subquery in FROM needs on PostgreSQL (with its leading blank); none on the
     // embedded engine.
-    QString subqueryName() const;
+    QString subqueryName();
     // A built-in that PostgreSQL answers natively as Oracle does (NVL, NVL2, DECODE), written
     // so; empty when `name` is none of them or the target is the embedded engine.
     QString nativeBuiltin(const QString& name, const std::vector<Expr>& args) const;
@@ -306,6 +306,7 @@ private:
     size_t pos_ = 0;
     const Catalog& catalog_;
     Target target_ = Target::Embedded;
+    int subqueryNames_ = 0;  // the subqueries named so far
     std::vector<QString> parameters_;
     QSet<QString> parameterSet_;
     // Sequences whose NEXTVAL the current statement asks for, and those it has drawn already:

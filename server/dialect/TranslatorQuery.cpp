@@ -462,6 +462,7 @@ QString Parser::fromItem() {
 QString Parser::tableReference(bool dmlTarget) {
     QString sql;
     FromEntry entry;
+    bool subquery = false;
     if (atSymbol("(")) {
         if (dmlTarget) {
             unsupported(QStringLiteral("DML on a subquery"));
@@ -470,9 +471,10 @@ QString Parser::tableReference(bool dmlTarget) {
             // A subquery in FROM sees the blocks around this one, not the tables beside it.
             Scope* const block = scope_;
             scope_ = block ? block->parent : nullptr;
-            sql = subquery();
+            sql = this->subquery();
             scope_ = block;
             entry.derived = lastQueryScope_;
+            subquery = true;
         } else {
             next();
             sql = QLatin1Char('(') + fromItem() + QLatin1Char(')');
@@ -523,6 +525,8 @@ QString Parser::tableReference(bool dmlTarget) {
     } else if (entry.tableParts.size() == 2) {
         // Columns qualified by the bare table name still find it.
         sql += QStringLiteral(" AS ") + quoteIdentifier(entry.tableParts.back());
+    } else if (subquery) {
+        sql += subqueryName();
     }
     // A parenthesised join registered its own tables.
     if (scope_ && !dmlTarget && (entry.derived || !entry.tableSql.isEmpty())) {

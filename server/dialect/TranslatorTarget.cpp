@@ -126,8 +126,8 @@ bool Parser::isColumnChecksCall() const {
            peek(3).is(Token::Kind::String) && atSymbol(")", 4) && peek(5).is(Token::Kind::End);
 }
 
-QString Parser::subqueryName() const {
-    return postgres() ? QStringLiteral(" AS \"subquery\"") : QString();
+QString Parser::subqueryName() {
+    return postgres() ? QStringLiteral(" AS \"subquery%1\"").arg(++subqueryNames_) : QString();
 }
 
 QString Parser::nativeBuiltin(const QString& name, const std::vector<Expr>& args) const {

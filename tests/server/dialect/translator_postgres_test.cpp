@@ -85,8 +85,8 @@ TEST(TranslatorPostgres, WritesNamesTypesAndCallsAsTheContractSays) {
          "FROM NULL THEN 'nulo' ELSE 'outro' END) AS \"d\", CAST('2024-02-29' AS timestamp(0)) "
          "AS \"date'2024-02-29'\" FROM \"korva_pcp\".\"lote\" AS \"lote\" FOR UPDATE"},
         {"SELECT KORVA_PCP.SQ_LOTE.NEXTVAL, KORVA_PCP.SQ_LOTE.CURRVAL FROM DUAL D",
-         "SELECT nextval('\"korva_pcp\".\"sq_lote\"') AS \"nextval\", "
-         "currval('\"korva_pcp\".\"sq_lote\"') AS \"currval\" FROM (SELECT CAST('X' AS "
+         "SELECT korva_ora.\"nextval\"('KORVA_PCP.SQ_LOTE') AS \"nextval\", "
+         "korva_ora.\"currval\"('KORVA_PCP.SQ_LOTE') AS \"currval\" FROM (SELECT CAST('X' AS "
          "varchar(1)) AS \"dummy\") AS \"d\""},
         // Units, package variables and session settings.
         {"SELECT KORVA.PKG_KORVA.GET_EMPRESA(:ID), KORVA_PCP.PKG_LOTE.V_LOTE FROM DUAL X",
