@@ -258,9 +258,9 @@ Expr Parser::additive() {
         const Expr r = multiplicative();
         if (op == QLatin1String("||")) {
             if (chain.isEmpty()) {
-                chain << e.sql;
+                chain << textNull(e).sql;
             }
-            chain << r.sql;
+            chain << textNull(r).sql;
             mergeFlags(e, r);
         } else {
             endChain();
@@ -641,8 +641,14 @@ Expr Parser::functionCall(const QStringList& parts) {
     const QString name = builtin->kind == BuiltinFunction::Kind::Engine
                              ? engineFunction(QString::fromLatin1(builtin->engineName))
                              : QString::fromLatin1(builtin->engineName);
+    std::vector<Expr> engineArgs = args;
+    if (builtin->kind == BuiltinFunction::Kind::Engine) {
+        for (auto& a : engineArgs) {
+            a = textNull(a);
+        }
+    }
     e.sql = name + QLatin1Char('(') + (distinct ? QStringLiteral("DISTINCT ") : QString()) +
-            joinSql(args) + QLatin1Char(')');
+            joinSql(engineArgs) + QLatin1Char(')');
     if (const QString native = nativeBuiltin(full, args); !native.isEmpty()) {
         e.sql = native;
     }

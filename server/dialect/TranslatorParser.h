@@ -214,6 +214,9 @@ public:
     QString unitFunction(const QString& fullName) const;
     // The literal '' that Oracle reads as null.
     QString emptyString() const;
+    // `e`, a bare NULL ('' or NULL) made a text on PostgreSQL: an argument of a function or of
+    // ||, where PostgreSQL would otherwise not know which of a function's forms to call.
+    Expr textNull(Expr e) const;
     // DUAL as a FROM item: one row, one column DUMMY holding 'X'.
     QString dualTable() const;
     // The name a subquery in FROM needs on PostgreSQL (with its leading blank); none on the

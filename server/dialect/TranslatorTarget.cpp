@@ -101,6 +101,13 @@ QString Parser::emptyString() const {
     return QStringLiteral("NULL");
 }
 
+Expr Parser::textNull(Expr e) const {
+    if (postgres() && e.sql == QLatin1String("NULL")) {
+        e.sql = QStringLiteral("CAST(NULL AS text)");
+    }
+    return e;
+}
+
 QString Parser::dualTable() const {
     return QStringLiteral("(SELECT CAST('X' AS varchar(1)) AS \"dummy\")");
 }

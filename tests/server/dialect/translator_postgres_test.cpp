@@ -77,7 +77,8 @@ TEST(TranslatorPostgres, WritesNamesTypesAndCallsAsTheContractSays) {
          "\"korva_pcp\".\"lote\" AS \"l\" LIMIT 2"},
         {"SELECT 7/2 \"Half\", SYSDATE + 1, 'a' || NULL FROM DUAL",
          "SELECT korva_ora.\"div\"(7, 2) AS \"Half\", korva_ora.\"sysdate\"() + 1 AS "
-         "\"sysdate+1\", korva_ora.\"concat\"('a', NULL) AS \"'a'||null\" FROM (SELECT "
+         "\"sysdate+1\", korva_ora.\"concat\"('a', CAST(NULL AS text)) AS \"'a'||null\" FROM "
+         "(SELECT "
          "CAST('X' AS varchar(1)) AS \"dummy\") AS \"dual\""},
         {"SELECT DECODE(ID, 1, 'um', NULL, 'nulo', 'outro') D, DATE '2024-02-29' FROM "
          "KORVA_PCP.LOTE FOR UPDATE",

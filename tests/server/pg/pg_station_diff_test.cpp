@@ -185,6 +185,10 @@ TEST_F(PgStationDiff, TheStationsStatementsAnswerAlikeOnBothServers) {
         {"SELECT 7/2 META, 'a' || NULL || 'b' J, NOME || '-' || ID K FROM KORVA.LOTE "
          "WHERE ID < 3 ORDER BY ID",
          "META|J|K\nn:3.5|s:ab|s:Paleta-1\nn:3.5|s:ab|s:-2"},
+        // Oracle's functions, '' among their arguments; FOR UPDATE locks as it reads.
+        {"SELECT UPPER('') U, LENGTH(NOME) L, TO_CHAR(DATA, 'DD/MM/YYYY HH24:MI') D, TRUNC(PESO) "
+         "P FROM KORVA.LOTE WHERE ID IN (1, 3) ORDER BY ID FOR UPDATE",
+         "U|L|D|P\nnull|n:6|s:05/01/2024 14:07|n:10\nnull|n:7|null|n:2"},
         // The sequence: CURRVAL is the value NEXTVAL drew last.
         {"SELECT KORVA.SQ_CAIXA.CURRVAL FROM DUAL", "CURRVAL\nn:11"},
         {"SELECT COUNT(*) N, SUM(PESO) S FROM KORVA.CAIXA WHERE OBS IS NULL", "N|S\nn:1|n:1.25"},
