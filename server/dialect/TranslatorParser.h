@@ -227,7 +227,14 @@ public:
     QString nativeBuiltin(const QString& name, const std::vector<Expr>& args) const;
     // CREATE TABLE for PostgreSQL: Oracle's column types as the contract maps them.
     QString postgresTable();
+    QString postgresAlterTable();
+    QString postgresColumn();
     QString postgresColumnType();
+    // A constraint of a column or (`ofTable`) of the table; empty when the parser stands at none.
+    QString postgresConstraint(bool ofTable);
+    // (name, ...) of a key.
+    QString postgresNameList();
+    bool atTableConstraint() const;
     // The column list of CREATE INDEX: expressions, each ASC or DESC.
     QString indexColumns();
     // Whether the statement is the embedded server's call that adds a schema's column checks

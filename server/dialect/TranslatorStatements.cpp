@@ -114,6 +114,8 @@ Translation Parser::translateStatement() {
         sql = procedureCall(nameChain().join(QLatin1Char('.')));
     } else if (w == QLatin1String("CREATE")) {
         sql = createStatement();
+    } else if (w == QLatin1String("ALTER") && atWord("TABLE", 1) && postgres()) {
+        sql = postgresAlterTable();
     } else if (w == QLatin1String("ALTER") && atWord("TABLE", 1)) {
         definedTable_ = definedTableName();
         sql = passThrough();

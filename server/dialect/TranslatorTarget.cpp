@@ -234,8 +234,99 @@ QString Parser::postgresColumnType() {
     unsupported(QStringLiteral("column type %1").arg(type));
 }
 
+QString Parser::postgresNameList() {
+    expectSymbol("(", "ORA-00906: missing left parenthesis");
+    QStringList names;
+    do {
+        names << quoteIdentifier(nameChain().back());
+    } while (acceptSymbol(","));
+    expectSymbol(")", "ORA-00907: missing right parenthesis");
+    return QLatin1Char('(') + names.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+QString Parser::postgresConstraint(bool ofTable) {
+    QString sql;
+    if (acceptWord("CONSTRAINT")) {
+        sql =
+            QStringLiteral("CONSTRAINT ") + quoteIdentifier(nameChain().back()) + QLatin1Char(' ');
+    }
+    if (atWord("PRIMARY")) {
+        next();
+        expectWord("KEY", "ORA-00905: missing keyword");
+        sql += QStringLiteral("PRIMARY KEY");
+        if (ofTable) {
+            sql += QLatin1Char(' ') + postgresNameList();
+        }
+    } else if (acceptWord("UNIQUE")) {
+        sql += QStringLiteral("UNIQUE");
+        if (ofTable) {
+            sql += QLatin1Char(' ') + postgresNameList();
+        }
+    } else if (acceptWord("NOT")) {
+        expectWord("NULL", "ORA-00905: missing keyword");
+        sql += QStringLiteral("NOT NULL");
+    } else if (acceptWord("NULL")) {
+        sql += QStringLiteral("NULL");
+    } else if (acceptWord("CHECK")) {
+        expectSymbol("(", "ORA-00906: missing left parenthesis");
+        sql += QStringLiteral("CHECK (") + expression().sql + QLatin1Char(')');
+        expectSymbol(")", "ORA-00907: missing right parenthesis");
+    } else if (ofTable && atWord("FOREIGN")) {
+        next();
+        expectWord("KEY", "ORA-00905: missing keyword");
+        sql += QStringLiteral("FOREIGN KEY ") + postgresNameList();
+    } else if (!atWord("REFERENCES")) {
+        if (!sql.isEmpty()) {
+            syntaxError("ORA-02253: constraint specification not allowed here");
+        }
+        return sql;
+    }
+    if (acceptWord("REFERENCES")) {
+        sql += QLatin1String(sql.isEmpty() ? "REFERENCES " : " REFERENCES ") +
+               storedObjectName(nameChain());
+        if (atSymbol("(")) {
+            sql += QLatin1Char(' ') + postgresNameList();
+        }
+        if (acceptWord("ON")) {
+            expectWord("DELETE", "ORA-00905: missing keyword");
+            if (acceptWord("CASCADE")) {
+                sql += QStringLiteral(" ON DELETE CASCADE");
+            } else {
+                expectWord("SET", "ORA-00905: missing keyword");
+                expectWord("NULL", "ORA-00905: missing keyword");
+                sql += QStringLiteral(" ON DELETE SET NULL");
+            }
+        }
+    }
+    if (atWord("ENABLE") || atWord("DISABLE") || atWord("DEFERRABLE") || atWord("INITIALLY") ||
+        atWord("USING")) {
+        unsupported(QStringLiteral("constraint state %1").arg(peek().upper));
+    }
+    return sql;
+}
+
+QString Parser::postgresColumn() {
+    // column type [DEFAULT expr] [constraints]
+    QString column = quoteIdentifier(nameChain().back());
+    column += QLatin1Char(' ') + postgresColumnType();
+    if (acceptWord("DEFAULT")) {
+        column += QStringLiteral(" DEFAULT ") + expression().sql;
+    }
+    for (QString c = postgresConstraint(false); !c.isEmpty(); c = postgresConstraint(false)) {
+        column += QLatin1Char(' ') + c;
+    }
+    return column;
+}
+
+bool Parser::atTableConstraint() const {
+    static const QSet<QString> words = {QStringLiteral("CONSTRAINT"), QStringLiteral("PRIMARY"),
+                                        QStringLiteral("UNIQUE"), QStringLiteral("FOREIGN"),
+                                        QStringLiteral("CHECK")};
+    return peek().is(Token::Kind::Word) && words.contains(peek().upper);
+}
+
 QString Parser::postgresTable() {
-    // CREATE TABLE name ( column type [DEFAULT expr] [constraints] | table constraint, ... )
+    // CREATE TABLE name ( column definition | table constraint, ... )
     next();  // CREATE
     next();  // TABLE
     const QString table = storedObjectName(nameChain());
@@ -244,99 +335,47 @@ QString Parser::postgresTable() {
         return QStringLiteral("CREATE TABLE ") + table + QStringLiteral(" AS ") + query();
     }
     expectSymbol("(", "ORA-00906: missing left parenthesis");
-    auto nameList = [this]() {
-        expectSymbol("(", "ORA-00906: missing left parenthesis");
-        QStringList names;
-        do {
-            names << quoteIdentifier(nameChain().back());
-        } while (acceptSymbol(","));
-        expectSymbol(")", "ORA-00907: missing right parenthesis");
-        return QLatin1Char('(') + names.join(QStringLiteral(", ")) + QLatin1Char(')');
-    };
-    // A constraint of a column or of the table; empty when the parser stands at none.
-    auto constraint = [&](bool ofTable) -> QString {
-        QString sql;
-        if (acceptWord("CONSTRAINT")) {
-            sql = QStringLiteral("CONSTRAINT ") + quoteIdentifier(nameChain().back()) +
-                  QLatin1Char(' ');
-        }
-        if (atWord("PRIMARY")) {
-            next();
-            expectWord("KEY", "ORA-00905: missing keyword");
-            sql += QStringLiteral("PRIMARY KEY");
-            if (ofTable) {
-                sql += QLatin1Char(' ') + nameList();
-            }
-        } else if (acceptWord("UNIQUE")) {
-            sql += QStringLiteral("UNIQUE");
-            if (ofTable) {
-                sql += QLatin1Char(' ') + nameList();
-            }
-        } else if (acceptWord("NOT")) {
-            expectWord("NULL", "ORA-00905: missing keyword");
-            sql += QStringLiteral("NOT NULL");
-        } else if (acceptWord("NULL")) {
-            sql += QStringLiteral("NULL");
-        } else if (acceptWord("CHECK")) {
-            expectSymbol("(", "ORA-00906: missing left parenthesis");
-            sql += QStringLiteral("CHECK (") + expression().sql + QLatin1Char(')');
-            expectSymbol(")", "ORA-00907: missing right parenthesis");
-        } else if (ofTable && atWord("FOREIGN")) {
-            next();
-            expectWord("KEY", "ORA-00905: missing keyword");
-            sql += QStringLiteral("FOREIGN KEY ") + nameList();
-        } else if (!atWord("REFERENCES")) {
-            if (!sql.isEmpty()) {
-                syntaxError("ORA-02253: constraint specification not allowed here");
-            }
-            return sql;
-        }
-        if (acceptWord("REFERENCES")) {
-            sql += QLatin1String(sql.isEmpty() ? "REFERENCES " : " REFERENCES ") +
-                   storedObjectName(nameChain());
-            if (atSymbol("(")) {
-                sql += QLatin1Char(' ') + nameList();
-            }
-            if (acceptWord("ON")) {
-                expectWord("DELETE", "ORA-00905: missing keyword");
-                if (acceptWord("CASCADE")) {
-                    sql += QStringLiteral(" ON DELETE CASCADE");
-                } else {
-                    expectWord("SET", "ORA-00905: missing keyword");
-                    expectWord("NULL", "ORA-00905: missing keyword");
-                    sql += QStringLiteral(" ON DELETE SET NULL");
-                }
-            }
-        }
-        if (atWord("ENABLE") || atWord("DISABLE") || atWord("DEFERRABLE") || atWord("INITIALLY") ||
-            atWord("USING")) {
-            unsupported(QStringLiteral("constraint state %1").arg(peek().upper));
-        }
-        return sql;
-    };
-    static const QSet<QString> tableConstraintWords = {
-        QStringLiteral("CONSTRAINT"), QStringLiteral("PRIMARY"), QStringLiteral("UNIQUE"),
-        QStringLiteral("FOREIGN"), QStringLiteral("CHECK")};
     QStringList items;
     do {
-        if (peek().is(Token::Kind::Word) && tableConstraintWords.contains(peek().upper)) {
-            items << constraint(true);
-            continue;
-        }
-        QString column = quoteIdentifier(nameChain().back());
-        column += QLatin1Char(' ') + postgresColumnType();
-        if (acceptWord("DEFAULT")) {
-            const Expr value = expression();
-            column += QStringLiteral(" DEFAULT ") + value.sql;
-        }
-        for (QString c = constraint(false); !c.isEmpty(); c = constraint(false)) {
-            column += QLatin1Char(' ') + c;
-        }
-        items << column;
+        items << (atTableConstraint() ? postgresConstraint(true) : postgresColumn());
     } while (acceptSymbol(","));
     expectSymbol(")", "ORA-00907: missing right parenthesis");
     return QStringLiteral("CREATE TABLE ") + table + QStringLiteral(" (") +
            items.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+QString Parser::postgresAlterTable() {
+    // ALTER TABLE name ADD (columns) | ADD column | ADD constraint | DROP COLUMN c | DROP (c, ...)
+    next();  // ALTER
+    next();  // TABLE
+    const QString table = storedObjectName(nameChain());
+    QStringList actions;
+    if (acceptWord("ADD")) {
+        const bool list = acceptSymbol("(");
+        do {
+            actions << (atTableConstraint() ? QStringLiteral("ADD ") + postgresConstraint(true)
+                                            : QStringLiteral("ADD COLUMN ") + postgresColumn());
+        } while (list && acceptSymbol(","));
+        if (list) {
+            expectSymbol(")", "ORA-00907: missing right parenthesis");
+        }
+    } else if (acceptWord("DROP")) {
+        if (acceptWord("COLUMN")) {
+            actions << QStringLiteral("DROP COLUMN ") + quoteIdentifier(nameChain().back());
+        } else if (atSymbol("(")) {
+            next();
+            do {
+                actions << QStringLiteral("DROP COLUMN ") + quoteIdentifier(nameChain().back());
+            } while (acceptSymbol(","));
+            expectSymbol(")", "ORA-00907: missing right parenthesis");
+        } else {
+            unsupported(QStringLiteral("ALTER TABLE DROP %1").arg(peek().upper));
+        }
+    } else {
+        unsupported(QStringLiteral("ALTER TABLE %1").arg(peek().upper));
+    }
+    return QStringLiteral("ALTER TABLE ") + table + QLatin1Char(' ') +
+           actions.join(QStringLiteral(", "));
 }
 
 }  // namespace server::dialect::detail

@@ -71,6 +71,13 @@ TEST(TranslatorPostgres, WritesNamesTypesAndCallsAsTheContractSays) {
         {"CREATE SEQUENCE KORVA_PCP.SQ_LOTE START WITH 100 INCREMENT BY 5 NOCACHE",
          "CREATE SEQUENCE \"korva_pcp\".\"sq_lote\" START WITH 100 INCREMENT BY 5"},
         {"SELECT ORA_SCHEMA_COLUMN_CHECKS('KORVA')", ""},
+        {"ALTER TABLE KORVA_PCP.LOTE ADD (OBS VARCHAR2(10) DEFAULT 'x' NOT NULL, PESO NUMBER)",
+         "ALTER TABLE \"korva_pcp\".\"lote\" ADD COLUMN \"obs\" varchar(10) DEFAULT 'x' NOT NULL, "
+         "ADD COLUMN \"peso\" numeric"},
+        {"ALTER TABLE KORVA_PCP.LOTE DROP (OBS, PESO)",
+         "ALTER TABLE \"korva_pcp\".\"lote\" DROP COLUMN \"obs\", DROP COLUMN \"peso\""},
+        {"ALTER TABLE KORVA_PCP.LOTE MODIFY (OBS VARCHAR2(20))",
+         "error: ORA-00900: construct not supported by the PostgreSQL server: ALTER TABLE MODIFY"},
         // Queries: aliases, DUAL, ROWNUM, dates, '' and the engine's functions.
         {"SELECT L.ID, NVL(L.NOME, '') N FROM KORVA_PCP.LOTE L WHERE ROWNUM <= 2",
          "SELECT \"l\".\"id\" AS \"id\", coalesce(\"l\".\"nome\", NULL) AS \"n\" FROM "
