@@ -29,8 +29,22 @@ protected:
     }
 
     void TearDown() override {
+        erp_.reset();
+        erpSession_.reset();
         connection_.reset();
         session_.reset();
+    }
+
+    // A second session on the database as the ERP opens it, taking Oracle SQL, with the
+    // connection `erp_` attached to it.
+    void openErpConnection() {
+        auto erpLogin = login();
+        erpLogin.nativeSql = false;
+        auto session = server::pg::PgSession::connect(erpLogin);
+        ASSERT_TRUE(session.ok()) << session.error().toStdString();
+        erpSession_ = std::move(session).value();
+        erp_ = std::make_unique<platform::db::Connection>(QStringLiteral("ERP"));
+        erp_->attach(erpSession_->handle());
     }
 
     server::pg::PgLogin login() const {
@@ -51,4 +65,6 @@ protected:
     QString database_;
     std::shared_ptr<server::pg::PgSession> session_;
     std::unique_ptr<platform::db::Connection> connection_;
+    std::shared_ptr<server::pg::PgSession> erpSession_;
+    std::unique_ptr<platform::db::Connection> erp_;
 };

@@ -30,19 +30,7 @@ protected:
             "('KORVA.PKG.GRAVA', 'PROCEDURE'), ('KORVA.PKG.V_LIMITE', 'VARIABLE'); "
             "INSERT INTO korva_ora.variavel VALUES ('KORVA.PKG.V_LIMITE', 'NUMBER', '5')",
             QStringLiteral("setup"));
-        auto login = PgFixture::login();
-        login.nativeSql = false;
-        auto oracle = server::pg::PgSession::connect(login);
-        ASSERT_TRUE(oracle.ok()) << oracle.error().toStdString();
-        oracleSession_ = std::move(oracle).value();
-        erp_ = std::make_unique<Connection>(QStringLiteral("ERP"));
-        erp_->attach(oracleSession_->handle());
-    }
-
-    void TearDown() override {
-        erp_.reset();
-        oracleSession_.reset();
-        PgFixture::TearDown();
+        openErpConnection();
     }
 
     QString first(const QString& sql) {
@@ -61,9 +49,6 @@ protected:
         }
         return QString();
     }
-
-    std::shared_ptr<server::pg::PgSession> oracleSession_;
-    std::unique_ptr<Connection> erp_;
 };
 
 TEST_F(PgOracleSession, UnitsVariablesAndSettingsAreFoundThroughTheCatalog) {
@@ -108,5 +93,5 @@ TEST_F(PgOracleSession, ABlockInTheCallersTransactionIsUndoneWithIt) {
         // Leaving the scope rolls everything back.
     }
     EXPECT_EQ(first(QStringLiteral("SELECT COUNT(*) FROM KORVA.REGISTRO")), QStringLiteral("0"));
-    EXPECT_FALSE(oracleSession_->inTransaction());
+    EXPECT_FALSE(erpSession_->inTransaction());
 }

@@ -79,14 +79,10 @@ protected:
         const auto installed = server::pg::installOracleSupport(*session_);
         ASSERT_TRUE(installed.ok()) << installed.error().toStdString();
         session_->command("CREATE SCHEMA korva", QStringLiteral("CREATE SCHEMA"));
-        // The ERP's own connection: Oracle SQL on the same database.
-        auto login = PgFixture::login();
-        login.nativeSql = false;
-        auto oracle = server::pg::PgSession::connect(login);
-        ASSERT_TRUE(oracle.ok()) << oracle.error().toStdString();
-        oracleSession_ = std::move(oracle).value();
-        postgres_ = std::make_unique<Connection>(QStringLiteral("PG"));
-        postgres_->attach(oracleSession_->handle());
+        openErpConnection();
+        if (HasFatalFailure()) {
+            return;
+        }
 
         ASSERT_TRUE(dir_.isValid());
         server::engine::OpenOptions options;
@@ -104,22 +100,18 @@ protected:
     void TearDown() override {
         embedded_.reset();
         engine_.reset();
-        postgres_.reset();
-        oracleSession_.reset();
         PgFixture::TearDown();
     }
 
     // Runs `sql` on both servers and expects the same answer; returns it.
     QString both(const QString& sql, const Binds& binds = {}) {
         const QString embedded = answerOf(*embedded_, sql, binds);
-        const QString postgres = answerOf(*postgres_, sql, binds);
+        const QString postgres = answerOf(*erp_, sql, binds);
         EXPECT_EQ(postgres.toStdString(), embedded.toStdString()) << sql.toStdString();
         return embedded;
     }
 
     QTemporaryDir dir_;
-    std::shared_ptr<server::pg::PgSession> oracleSession_;
-    std::unique_ptr<Connection> postgres_;
     std::unique_ptr<server::engine::EngineConnection> engine_;
     std::unique_ptr<Connection> embedded_;
 };
