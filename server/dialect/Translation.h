@@ -55,6 +55,11 @@ public:
         (void)out;
         return false;
     }
+    // The type of a package variable ("NUMBER", "VARCHAR2" or "DATE"), empty when unknown.
+    virtual QString variableType(const QString& fullName) const {
+        (void)fullName;
+        return QString();
+    }
 };
 
 }  // namespace server::dialect

@@ -60,8 +60,9 @@ bool isReservedWord(const QString& upper) {
     return words.contains(upper);
 }
 
-Parser::Parser(const QString& source, std::vector<Token> tokens, const Catalog& catalog)
-    : source_(source), tokens_(std::move(tokens)), catalog_(catalog) {}
+Parser::Parser(const QString& source, std::vector<Token> tokens, const Catalog& catalog,
+               Target target)
+    : source_(source), tokens_(std::move(tokens)), catalog_(catalog), target_(target) {}
 
 const Token& Parser::peek(int ahead) const {
     const size_t at = pos_ + static_cast<size_t>(ahead);
@@ -106,7 +107,9 @@ void Parser::expectSymbol(const char* symbol, const char* oracleText) {
 
 void Parser::unsupported(const QString& construct) const {
     throw TranslateError(
-        QStringLiteral("ORA-00900: construct not supported by the embedded server: ") + construct);
+        QStringLiteral("ORA-00900: construct not supported by the %1 server: ")
+            .arg(postgres() ? QStringLiteral("PostgreSQL") : QStringLiteral("embedded")) +
+        construct);
 }
 
 Parser::Nesting::Nesting(Parser& parser) : parser_(parser) {
@@ -194,7 +197,7 @@ QStringView withoutLeadingComments(const QString& sql) {
 // SET ROLE role [IDENTIFIED BY password] becomes a call of the server's role procedure. It is
 // read from the raw text, never tokenized: the password may hold any character, and no error
 // of this statement may quote any part of it.
-std::optional<platform::Result<Translation>> translateSetRole(const QString& sql) {
+std::optional<platform::Result<Translation>> translateSetRole(const QString& sql, Target target) {
     static const QRegularExpression start(QStringLiteral(R"(^SET\s+ROLE\b)"),
                                           QRegularExpression::CaseInsensitiveOption);
     const QString text = withoutLeadingComments(sql).toString();
@@ -221,20 +224,24 @@ std::optional<platform::Result<Translation>> translateSetRole(const QString& sql
     Step step;
     // A statement without result columns: nothing of it, the password least of all, can
     // appear as a column heading; it reports its outcome as any other non-query does.
-    step.sql = QStringLiteral("DELETE FROM temp.DUAL WHERE ORA_SET_ROLE(%1, %2) IS NOT NULL")
-                   .arg(detail::quoteString(role),
-                        hasPassword ? detail::quoteString(unquote(match.captured(2)))
-                                    : QStringLiteral("NULL"))
-                   .toUtf8()
-                   .toStdString();
+    step.sql =
+        (target == Target::Postgres
+             ? QStringLiteral("SELECT FROM korva_ora.set_role(%1, %2)")
+             : QStringLiteral("DELETE FROM temp.DUAL WHERE ORA_SET_ROLE(%1, %2) IS NOT NULL"))
+            .arg(detail::quoteString(role), hasPassword
+                                                ? detail::quoteString(unquote(match.captured(2)))
+                                                : QStringLiteral("NULL"))
+            .toUtf8()
+            .toStdString();
     t.body.push_back(step);
     return platform::Result<Translation>(std::move(t));
 }
 
 }  // namespace
 
-platform::Result<Translation> translate(const QString& oracleSql, const Catalog& catalog) {
-    if (auto role = translateSetRole(oracleSql)) {
+platform::Result<Translation> translate(const QString& oracleSql, const Catalog& catalog,
+                                        Target target) {
+    if (auto role = translateSetRole(oracleSql, target)) {
         return std::move(*role);
     }
     QString error;
@@ -242,12 +249,36 @@ platform::Result<Translation> translate(const QString& oracleSql, const Catalog&
     if (!error.isEmpty()) {
         return platform::Result<Translation>::failure(error);
     }
-    detail::Parser parser(oracleSql, std::move(tokens), catalog);
+    detail::Parser parser(oracleSql, std::move(tokens), catalog, target);
     try {
         return parser.translateStatement();
     } catch (const detail::TranslateError& e) {
         return platform::Result<Translation>::failure(e.text);
     }
+}
+
+QStringList splitScript(const QString& script) {
+    QString error;
+    const std::vector<Token> tokens = tokenize(script, &error);
+    QStringList statements;
+    qsizetype start = 0;
+    bool hasToken = false;
+    for (const Token& t : tokens) {
+        if (t.is(Token::Kind::End) || t.isSymbol(";")) {
+            if (hasToken) {
+                statements << script.mid(start, t.position - start).trimmed();
+            }
+            start = t.position + 1;
+            hasToken = false;
+        } else {
+            hasToken = true;
+        }
+    }
+    // A script the tokenizer refuses stays whole, so that its statement reports the error.
+    if (!error.isEmpty() && !script.trimmed().isEmpty()) {
+        return {script.trimmed()};
+    }
+    return statements;
 }
 
 }  // namespace server::dialect

@@ -213,18 +213,24 @@ namespace {
 
 // Oracle's || skips nulls and writes numbers as TO_CHAR does; one call joins many operands.
 // SQLite takes at most 127 arguments per call, so a long chain is joined in groups, the
-// groups joined again, and so on: any length works and the nesting stays shallow.
-QString concatCall(QStringList parts) {
-    constexpr int kGroup = 100;
+// groups joined again, and so on: any length works and the nesting stays shallow. PostgreSQL
+// types every argument, so there the operands are joined two at a time (each pair of types has
+// its function), in a balanced tree.
+QString concatCall(const QString& function, QStringList parts, bool pairs) {
+    const int kGroup = pairs ? 2 : 100;
     while (parts.size() > kGroup) {
         QStringList grouped;
         for (qsizetype i = 0; i < parts.size(); i += kGroup) {
-            grouped << QStringLiteral("ORA_CONCAT(") +
-                           parts.mid(i, kGroup).join(QStringLiteral(", ")) + QLatin1Char(')');
+            // A last operand alone is joined in the next round.
+            grouped << (i + 1 == parts.size()
+                            ? parts[i]
+                            : function + QLatin1Char('(') +
+                                  parts.mid(i, kGroup).join(QStringLiteral(", ")) +
+                                  QLatin1Char(')'));
         }
         parts = std::move(grouped);
     }
-    return QStringLiteral("ORA_CONCAT(") + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
+    return function + QLatin1Char('(') + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
 }  // namespace
@@ -235,7 +241,9 @@ Expr Parser::additive() {
     QStringList chain;
     auto endChain = [&] {
         if (!chain.isEmpty()) {
-            e = combine(e, Expr{}, concatCall(chain));
+            e = combine(
+                e, Expr{},
+                concatCall(engineFunction(QStringLiteral("ORA_CONCAT")), chain, postgres()));
             e.atomic = true;
             e.type = TypeNode::of(SqlType::Other);
             chain.clear();
@@ -250,9 +258,9 @@ Expr Parser::additive() {
         const Expr r = multiplicative();
         if (op == QLatin1String("||")) {
             if (chain.isEmpty()) {
-                chain << e.sql;
+                chain << textNull(e).sql;
             }
-            chain << r.sql;
+            chain << textNull(r).sql;
             mergeFlags(e, r);
         } else {
             endChain();
@@ -276,8 +284,8 @@ Expr Parser::multiplicative() {
         if (op == QLatin1String("/")) {
             // SQLite divides integers as integers; Oracle's 7/2 is 3.5.
             Expr d = combine(e, r,
-                             QStringLiteral("ORA_DIV(") + e.sql + QStringLiteral(", ") + r.sql +
-                                 QLatin1Char(')'));
+                             engineFunction(QStringLiteral("ORA_DIV")) + QLatin1Char('(') + e.sql +
+                                 QStringLiteral(", ") + r.sql + QLatin1Char(')'));
             d.atomic = true;
             d.type = TypeNode::of(SqlType::Other);
             e = d;
@@ -332,7 +340,7 @@ Expr Parser::primary() {
             next();
             Expr e;
             // Oracle keeps no empty strings: '' is null.
-            e.sql = t.text.isEmpty() ? QStringLiteral("NULL") : quoteString(t.text);
+            e.sql = t.text.isEmpty() ? emptyString() : quoteString(t.text);
             if (!t.text.isEmpty()) {
                 e.type = TypeNode::of(SqlType::Other);
             }
@@ -431,13 +439,13 @@ Expr Parser::wordPrimary() {
             w == QLatin1String("SYSTIMESTAMP") || w == QLatin1String("CURRENT_TIMESTAMP") ||
             w == QLatin1String("LOCALTIMESTAMP")) {
             next();
-            e.sql = QStringLiteral("ORA_SYSDATE()");
+            e.sql = engineFunction(QStringLiteral("ORA_SYSDATE")) + QStringLiteral("()");
             e.type = TypeNode::of(SqlType::Date);
             return e;
         }
         if (w == QLatin1String("USER")) {
             next();
-            e.sql = QStringLiteral("ORA_USER()");
+            e.sql = engineFunction(QStringLiteral("ORA_USER")) + QStringLiteral("()");
             e.type = TypeNode::of(SqlType::Other);
             return e;
         }
@@ -515,10 +523,11 @@ Expr Parser::namePrimary() {
         Expr e;
         switch (kind) {
             case Catalog::Kind::Function:
-                e.sql = QStringLiteral("ORA_CALL(%1)").arg(quoteString(full));
+                e.sql = postgres() ? unitFunction(full) + QStringLiteral("()")
+                                   : QStringLiteral("ORA_CALL(%1)").arg(quoteString(full));
                 return e;
             case Catalog::Kind::Variable:
-                e.sql = QStringLiteral("ORA_GETVAR(%1)").arg(quoteString(full));
+                e.sql = variableRead(full);
                 return e;
             case Catalog::Kind::Procedure:
             case Catalog::Kind::Sequence:
@@ -606,10 +615,16 @@ Expr Parser::functionCall(const QStringList& parts) {
     }
 
     if (stored) {
-        QStringList sqlArgs{quoteString(full)};
+        QStringList sqlArgs;
         for (const auto& a : args) {
             sqlArgs << a.sql;
         }
+        if (postgres()) {
+            e.sql = unitFunction(full) + QLatin1Char('(') + sqlArgs.join(QStringLiteral(", ")) +
+                    QLatin1Char(')');
+            return e;
+        }
+        sqlArgs.prepend(quoteString(full));
         e.sql = QStringLiteral("ORA_CALL(") + sqlArgs.join(QStringLiteral(", ")) + QLatin1Char(')');
         return e;
     }
@@ -623,9 +638,20 @@ Expr Parser::functionCall(const QStringList& parts) {
         syntaxError("ORA-00939: too many arguments for function");
     }
     e.type = builtinType(full, args);
-    const QString name = QString::fromLatin1(builtin->engineName);
+    const QString name = builtin->kind == BuiltinFunction::Kind::Engine
+                             ? engineFunction(QString::fromLatin1(builtin->engineName))
+                             : QString::fromLatin1(builtin->engineName);
+    std::vector<Expr> engineArgs = args;
+    if (builtin->kind == BuiltinFunction::Kind::Engine) {
+        for (auto& a : engineArgs) {
+            a = textNull(a);
+        }
+    }
     e.sql = name + QLatin1Char('(') + (distinct ? QStringLiteral("DISTINCT ") : QString()) +
-            joinSql(args) + QLatin1Char(')');
+            joinSql(engineArgs) + QLatin1Char(')');
+    if (const QString native = nativeBuiltin(full, args); !native.isEmpty()) {
+        e.sql = native;
+    }
     if (star) {
         e.sql = QStringLiteral("COUNT(*)");
     }
@@ -708,7 +734,7 @@ QString Parser::sequenceCall(const QString& sequence) {
         drawnSequences_.insert(sequence);
     }
     return QStringLiteral("%1(%2)").arg(
-        draws ? QStringLiteral("ORA_NEXTVAL") : QStringLiteral("ORA_CURRVAL"),
+        engineFunction(draws ? QStringLiteral("ORA_NEXTVAL") : QStringLiteral("ORA_CURRVAL")),
         quoteString(sequence));
 }
 

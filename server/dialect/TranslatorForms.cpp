@@ -71,33 +71,34 @@ Expr Parser::castExpression() {
             throw TranslateError(
                 QStringLiteral("ORA-00932: inconsistent datatypes: expected DATE got NUMBER"));
         }
-        e.sql = QStringLiteral("ORA_CAST_DATE(%1)").arg(value.sql);
+        e.sql = engineSql(QStringLiteral("ORA_CAST_DATE(%1)")).arg(value.sql);
         e.type = TypeNode::of(SqlType::Date);
         return e;
     }
     if (type == QLatin1String("NUMBER") || type == QLatin1String("DECIMAL") ||
         type == QLatin1String("NUMERIC") || type == QLatin1String("FLOAT")) {
-        e.sql = QStringLiteral("ORA_TO_NUMBER(%1)").arg(value.sql);
+        e.sql = engineSql(QStringLiteral("ORA_TO_NUMBER(%1)")).arg(value.sql);
         if (scale >= 0 || (length >= 0 && type != QLatin1String("FLOAT"))) {
-            e.sql = QStringLiteral("ORA_ROUND(%1, %2)").arg(e.sql).arg(std::max(scale, 0));
+            e.sql =
+                engineSql(QStringLiteral("ORA_ROUND(%1, %2)")).arg(e.sql).arg(std::max(scale, 0));
         }
         return e;
     }
     if (type == QLatin1String("INTEGER") || type == QLatin1String("INT") ||
         type == QLatin1String("SMALLINT")) {
-        e.sql = QStringLiteral("ORA_ROUND(ORA_TO_NUMBER(%1))").arg(value.sql);
+        e.sql = engineSql(QStringLiteral("ORA_ROUND(ORA_TO_NUMBER(%1))")).arg(value.sql);
         return e;
     }
     if (type == QLatin1String("VARCHAR2") || type == QLatin1String("VARCHAR") ||
         type == QLatin1String("NVARCHAR2")) {
-        e.sql = QStringLiteral("ORA_CAST_TEXT(%1, %2, %3)")
+        e.sql = engineSql(QStringLiteral("ORA_CAST_TEXT(%1, %2, %3)"))
                     .arg(value.sql)
                     .arg(std::max(length, 0))
                     .arg(isKnownDate(value.type) ? 1 : 0);
         return e;
     }
     if (type == QLatin1String("CHAR") || type == QLatin1String("NCHAR")) {
-        e.sql = QStringLiteral("ORA_RPAD(ORA_TO_CHAR(%1), %2)")
+        e.sql = engineSql(QStringLiteral("ORA_RPAD(ORA_TO_CHAR(%1), %2)"))
                     .arg(value.sql)
                     .arg(length < 0 ? 1 : length);
         return e;
@@ -144,15 +145,18 @@ Expr Parser::trimExpression() {
     const QString setArg = hasSet ? QStringLiteral(", ") + set.sql : QString();
     switch (side) {
         case Side::Leading:
-            e.sql = QStringLiteral("ORA_LTRIM(") + subject.sql + setArg + QLatin1Char(')');
+            e.sql =
+                engineSql(QStringLiteral("ORA_LTRIM(")) + subject.sql + setArg + QLatin1Char(')');
             break;
         case Side::Trailing:
-            e.sql = QStringLiteral("ORA_RTRIM(") + subject.sql + setArg + QLatin1Char(')');
+            e.sql =
+                engineSql(QStringLiteral("ORA_RTRIM(")) + subject.sql + setArg + QLatin1Char(')');
             break;
         case Side::Both:
-            e.sql = hasSet ? QStringLiteral("ORA_RTRIM(ORA_LTRIM(") + subject.sql + setArg +
-                                 QStringLiteral(")") + setArg + QLatin1Char(')')
-                           : QStringLiteral("ORA_TRIM(") + subject.sql + QLatin1Char(')');
+            e.sql = hasSet
+                        ? engineSql(QStringLiteral("ORA_RTRIM(ORA_LTRIM(")) + subject.sql + setArg +
+                              QStringLiteral(")") + setArg + QLatin1Char(')')
+                        : engineSql(QStringLiteral("ORA_TRIM(")) + subject.sql + QLatin1Char(')');
             break;
     }
     return e;
@@ -170,11 +174,15 @@ Expr Parser::dateLiteral() {
     }
     // Dates are day counts since 1899-12-30.
     Expr e;
+    e.type = TypeNode::of(SqlType::Date);
+    if (postgres()) {
+        e.sql = QStringLiteral("CAST('%1' AS timestamp(0))").arg(date.toString(Qt::ISODate));
+        return e;
+    }
     const qint64 days = QDate(1899, 12, 30).daysTo(date);
     e.sql = QString::number(days);
     e.isNumber = true;
     e.number = static_cast<double>(days);
-    e.type = TypeNode::of(SqlType::Date);
     return e;
 }
 

@@ -47,6 +47,8 @@ const BuiltinFunction kBuiltins[] = {
     {"LAST_DAY", "ORA_LAST_DAY", K::Engine, 1, 1},
 
     {"COALESCE", "COALESCE", K::Native, 2, kMany},
+    // The session user, which the server answers on each connection it prepares.
+    {"KORVA_USUARIO_SESSAO", "KORVA_USUARIO_SESSAO", K::Engine, 0, 0},
     {"NULLIF", "NULLIF", K::Native, 2, 2},
 
     {"COUNT", "COUNT", K::Aggregate, 1, 1},

@@ -5,6 +5,7 @@
 
 #include "server/dialect/Tokenizer.h"
 #include "server/dialect/Translation.h"
+#include "server/dialect/Translator.h"
 
 #include <QHash>
 #include <QSet>
@@ -160,7 +161,8 @@ struct SelectBlock {
 
 class Parser {
 public:
-    Parser(const QString& source, std::vector<Token> tokens, const Catalog& catalog);
+    Parser(const QString& source, std::vector<Token> tokens, const Catalog& catalog,
+           Target target = Target::Embedded);
 
     Translation translateStatement();
 
@@ -194,6 +196,50 @@ public:
     private:
         Parser& parser_;
     };
+
+    // What differs between the targets (TranslatorTarget.cpp). Inside the parser these hide
+    // the embedded forms of the same name below.
+    bool postgres() const { return target_ == Target::Postgres; }
+    // A name (table, column, alias) as the target stores it: PostgreSQL keeps Oracle's
+    // upper-case names in lower case, and every other name exactly as written.
+    QString quoteIdentifier(const QString& name) const;
+    QString storedObjectName(const QStringList& parts) const;
+    // The call of the engine's function `oraName` ("ORA_NVL"): korva_ora.nvl on PostgreSQL.
+    QString engineFunction(const QString& oraName) const;
+    // `sql`, our own text, with each ORA_X( call in it written as engineFunction gives it.
+    QString engineSql(const QString& sql) const;
+    // The value of the package variable `fullName`.
+    QString variableRead(const QString& fullName) const;
+    // A stored unit's full name ("KORVA.PKG.MEMBER") as a PostgreSQL function name.
+    QString unitFunction(const QString& fullName) const;
+    // The literal '' that Oracle reads as null.
+    QString emptyString() const;
+    // `e`, a bare NULL ('' or NULL) made a text on PostgreSQL: an argument of a function or of
+    // ||, where PostgreSQL would otherwise not know which of a function's forms to call.
+    Expr textNull(Expr e) const;
+    // DUAL as a FROM item: one row, one column DUMMY holding 'X'.
+    QString dualTable() const;
+    // The name a subquery in FROM needs on PostgreSQL (with its leading blank); none on the
+    // embedded engine.
+    QString subqueryName();
+    // A built-in that PostgreSQL answers natively as Oracle does (NVL, NVL2, DECODE), written
+    // so; empty when `name` is none of them or the target is the embedded engine.
+    QString nativeBuiltin(const QString& name, const std::vector<Expr>& args) const;
+    // CREATE TABLE for PostgreSQL: Oracle's column types as the contract maps them.
+    QString postgresTable();
+    QString postgresAlterTable();
+    QString postgresColumn();
+    QString postgresColumnType();
+    // A constraint of a column or (`ofTable`) of the table; empty when the parser stands at none.
+    QString postgresConstraint(bool ofTable);
+    // (name, ...) of a key.
+    QString postgresNameList();
+    bool atTableConstraint() const;
+    // The column list of CREATE INDEX: expressions, each ASC or DESC.
+    QString indexColumns();
+    // Whether the statement is the embedded server's call that adds a schema's column checks
+    // ("SELECT ORA_SCHEMA_COLUMN_CHECKS('SCHEMA')", which its migration scripts hold).
+    bool isColumnChecksCall() const;
 
 private:
     // Statements (TranslatorStatements.cpp).
@@ -269,6 +315,8 @@ private:
     std::vector<Token> tokens_;
     size_t pos_ = 0;
     const Catalog& catalog_;
+    Target target_ = Target::Embedded;
+    int subqueryNames_ = 0;  // the subqueries named so far
     std::vector<QString> parameters_;
     QSet<QString> parameterSet_;
     // Sequences whose NEXTVAL the current statement asks for, and those it has drawn already:

@@ -121,7 +121,7 @@ QString Parser::query() {
     QString sql = with;
     if (members.size() == 1) {
         const Member& m = members.front();
-        sql += m.parenthesised ? QStringLiteral("SELECT * FROM ") + m.sql : m.sql;
+        sql += m.parenthesised ? QStringLiteral("SELECT * FROM ") + m.sql + subqueryName() : m.sql;
         sql += orderBy;
         if (!m.limit.isEmpty() && !fetch.isEmpty()) {
             unsupported(QStringLiteral("ROWNUM together with FETCH FIRST"));
@@ -136,12 +136,12 @@ QString Parser::query() {
             sql += QLatin1Char(' ') + m.op + QLatin1Char(' ');
         }
         if (m.parenthesised) {
-            sql += QStringLiteral("SELECT * FROM ") + m.sql;
+            sql += QStringLiteral("SELECT * FROM ") + m.sql + subqueryName();
         } else if (!m.limit.isEmpty()) {
             // SQLite takes a LIMIT only for the whole compound; a member's own limit goes
             // into a subquery of its own.
             sql += QStringLiteral("SELECT * FROM (") + m.sql + QStringLiteral(" LIMIT ") + m.limit +
-                   QLatin1Char(')');
+                   QLatin1Char(')') + subqueryName();
         } else {
             sql += m.sql;
         }
@@ -388,7 +388,10 @@ QString Parser::rownumLimit(const std::vector<Expr>& comparisons) const {
     for (const auto& c : comparisons) {
         args << quoteString(c.rownumOperator) << c.boundSql;
     }
-    return QStringLiteral("ORA_ROWNUM_LIMIT(") + args.join(QStringLiteral(", ")) + QLatin1Char(')');
+    const QString limit = engineSql(QStringLiteral("ORA_ROWNUM_LIMIT(")) +
+                          args.join(QStringLiteral(", ")) + QLatin1Char(')');
+    // The engine's "no limit" is -1, which PostgreSQL's LIMIT refuses; it reads null so.
+    return postgres() ? QStringLiteral("NULLIF(%1, -1)").arg(limit) : limit;
 }
 
 QStringList Parser::fromList() {
@@ -459,6 +462,7 @@ QString Parser::fromItem() {
 QString Parser::tableReference(bool dmlTarget) {
     QString sql;
     FromEntry entry;
+    bool subquery = false;
     if (atSymbol("(")) {
         if (dmlTarget) {
             unsupported(QStringLiteral("DML on a subquery"));
@@ -467,9 +471,10 @@ QString Parser::tableReference(bool dmlTarget) {
             // A subquery in FROM sees the blocks around this one, not the tables beside it.
             Scope* const block = scope_;
             scope_ = block ? block->parent : nullptr;
-            sql = subquery();
+            sql = this->subquery();
             scope_ = block;
             entry.derived = lastQueryScope_;
+            subquery = true;
         } else {
             next();
             sql = QLatin1Char('(') + fromItem() + QLatin1Char(')');
@@ -490,6 +495,15 @@ QString Parser::tableReference(bool dmlTarget) {
             syntaxError("ORA-00933: SQL command not properly ended");
         }
         sql = storedObjectName(parts);
+        if (postgres() && parts.back() == QLatin1String("DUAL") &&
+            (parts.size() == 1 || parts.front() == QLatin1String("SYS"))) {
+            sql = dualTable();
+            if (parts.size() == 1 && !atWord("AS") && !peek().is(Token::Kind::QuotedId) &&
+                (!peek().is(Token::Kind::Word) || isReservedWord(peek().upper))) {
+                // PostgreSQL wants a name for every subquery in FROM.
+                sql += QStringLiteral(" AS \"dual\"");
+            }
+        }
         entry.tableParts = parts;
         entry.tableSql = sql;
         if (parts.size() == 1) {
@@ -511,6 +525,8 @@ QString Parser::tableReference(bool dmlTarget) {
     } else if (entry.tableParts.size() == 2) {
         // Columns qualified by the bare table name still find it.
         sql += QStringLiteral(" AS ") + quoteIdentifier(entry.tableParts.back());
+    } else if (subquery) {
+        sql += subqueryName();
     }
     // A parenthesised join registered its own tables.
     if (scope_ && !dmlTarget && (entry.derived || !entry.tableSql.isEmpty())) {
@@ -635,7 +651,8 @@ QString Parser::fetchClause() {
     if (limit.isEmpty() && offset.isEmpty()) {
         return QString();
     }
-    return QStringLiteral(" LIMIT ") + (limit.isEmpty() ? QStringLiteral("-1") : limit) +
+    const QString all = postgres() ? QStringLiteral("ALL") : QStringLiteral("-1");
+    return QStringLiteral(" LIMIT ") + (limit.isEmpty() ? all : limit) +
            (offset.isEmpty() ? QString() : QStringLiteral(" OFFSET ") + offset);
 }
 

@@ -69,6 +69,10 @@ Translation Parser::translateStatement() {
     }
     prescanSequences();
     Translation t;
+    if (postgres() && isColumnChecksCall()) {
+        // PostgreSQL checks column types itself: the embedded server's checks have no step.
+        return t;
+    }
     const Token first = peek();
     QString sql;
     Step::Kind kind = Step::Kind::Sql;
@@ -77,7 +81,9 @@ Translation Parser::translateStatement() {
     if (first.isSymbol("(") || (first.is(Token::Kind::Word) &&
                                 (w == QLatin1String("SELECT") || w == QLatin1String("WITH")))) {
         sql = query();
-        if (forUpdate_) {
+        if (forUpdate_ && postgres()) {
+            sql += QStringLiteral(" FOR UPDATE");
+        } else if (forUpdate_) {
             sql = QStringLiteral("SELECT * FROM (") + sql +
                   QStringLiteral(") WHERE ORA_WRITE_LOCK() IS NULL");
         }
@@ -108,6 +114,8 @@ Translation Parser::translateStatement() {
         sql = procedureCall(nameChain().join(QLatin1Char('.')));
     } else if (w == QLatin1String("CREATE")) {
         sql = createStatement();
+    } else if (w == QLatin1String("ALTER") && atWord("TABLE", 1) && postgres()) {
+        sql = postgresAlterTable();
     } else if (w == QLatin1String("ALTER") && atWord("TABLE", 1)) {
         definedTable_ = definedTableName();
         sql = passThrough();
@@ -132,7 +140,7 @@ Translation Parser::translateStatement() {
         }
         syntaxError("ORA-00933: SQL command not properly ended");
     }
-    if (!definedTable_.isEmpty()) {
+    if (!definedTable_.isEmpty() && !postgres()) {
         // The type checks of the table follow its columns: they are dropped before its
         // definition changes (SQLite refuses to drop a column a trigger names) and made anew
         // after it, all in one step for the caller.
@@ -170,8 +178,12 @@ Translation Parser::translateBlock() {
         t.hasHandler = true;
     }
     expectWord("END", "ORA-06550: PLS-00103: Encountered an unexpected symbol");
-    lockBeforeWriting(t.body);
-    lockBeforeWriting(t.handler);
+    if (!postgres()) {
+        // PostgreSQL locks the rows a statement writes; only the embedded engine needs the
+        // lock of the whole database taken up front.
+        lockBeforeWriting(t.body);
+        lockBeforeWriting(t.handler);
+    }
     if (peek().is(Token::Kind::Word)) {
         next();  // the block's label
     }
@@ -270,7 +282,8 @@ void Parser::blockStatement(std::vector<Step>& steps) {
                     .arg(name));
         }
         const Expr value = expression();
-        sql = QStringLiteral("SELECT ORA_SETVAR(%1, %2)").arg(quoteString(name), value.sql);
+        sql = QStringLiteral("SELECT %1(%2, %3)")
+                  .arg(engineFunction(QStringLiteral("ORA_SETVAR")), quoteString(name), value.sql);
     } else {
         sql = procedureCall(name);
     }
@@ -284,13 +297,18 @@ QString Parser::procedureCall(const QString& name) {
         throw TranslateError(
             QStringLiteral("PLS-00221: '%1' is not a procedure or is undefined").arg(name));
     }
-    QStringList args{quoteString(name)};
+    QStringList args;
     if (atSymbol("(")) {
         bool distinct = false;
         for (const auto& a : argumentList(&distinct, false)) {
             args << a.sql;
         }
     }
+    if (postgres()) {
+        return QStringLiteral("SELECT ") + unitFunction(name) + QLatin1Char('(') +
+               args.join(QStringLiteral(", ")) + QLatin1Char(')');
+    }
+    args.prepend(quoteString(name));
     return QStringLiteral("SELECT ORA_CALL(") + args.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
@@ -324,7 +342,8 @@ Expr Parser::assignedValue(const QStringList& dateColumns, const QString& column
     // a value known to be a date (or a number, as dates travel) passes unchanged.
     if (dateColumns.contains(column) && !isKnownDate(value.type) &&
         value.sql != QLatin1String("NULL")) {
-        value.sql = QStringLiteral("ORA_CAST_DATE(%1)").arg(value.sql);
+        value.sql = QStringLiteral("%1(%2)").arg(engineFunction(QStringLiteral("ORA_CAST_DATE")),
+                                                 value.sql);
     }
     return value;
 }
@@ -350,13 +369,18 @@ QString Parser::insertStatement() {
         sql += QStringLiteral(" (") + columns.join(QStringLiteral(", ")) + QLatin1Char(')');
     }
     if (acceptWord("VALUES")) {
-        expectSymbol("(", "ORA-00906: missing left parenthesis");
-        QStringList values;
+        // Several rows of values, which the ERP's own scripts write, are read as well.
+        QStringList rows;
         do {
-            values << assignedValue(dates, targets.value(values.size())).sql;
+            expectSymbol("(", "ORA-00906: missing left parenthesis");
+            QStringList values;
+            do {
+                values << assignedValue(dates, targets.value(values.size())).sql;
+            } while (acceptSymbol(","));
+            expectSymbol(")", "ORA-00907: missing right parenthesis");
+            rows << QLatin1Char('(') + values.join(QStringLiteral(", ")) + QLatin1Char(')');
         } while (acceptSymbol(","));
-        expectSymbol(")", "ORA-00907: missing right parenthesis");
-        sql += QStringLiteral(" VALUES (") + values.join(QStringLiteral(", ")) + QLatin1Char(')');
+        sql += QStringLiteral(" VALUES ") + rows.join(QStringLiteral(", "));
     } else if (atWord("SELECT") || atWord("WITH") || atSymbol("(")) {
         sql += QLatin1Char(' ') + query();
     } else {
@@ -452,6 +476,16 @@ QString Parser::alterSession() {
         }
         args << quoteString(name.upper) << quoteString(value.text);
     } while (peek().is(Token::Kind::Word));
+    if (postgres()) {
+        // One call per setting, in the order written.
+        QStringList calls;
+        for (qsizetype i = 0; i + 1 < args.size(); i += 2) {
+            calls << QStringLiteral("%1(%2, %3)")
+                         .arg(engineFunction(QStringLiteral("ORA_ALTER_SESSION")), args[i],
+                              args[i + 1]);
+        }
+        return QStringLiteral("SELECT ") + calls.join(QStringLiteral(", "));
+    }
     return QStringLiteral("SELECT ORA_ALTER_SESSION(") + args.join(QStringLiteral(", ")) +
            QLatin1Char(')');
 }
@@ -493,6 +527,10 @@ QString Parser::createStatement() {
                 unsupported(QStringLiteral("sequence option %1").arg(peek().upper));
             }
         }
+        if (postgres()) {
+            return QStringLiteral("CREATE SEQUENCE %1 START WITH %2 INCREMENT BY %3")
+                .arg(storedObjectName(name.split(QLatin1Char('.'))), start, increment);
+        }
         return QStringLiteral("SELECT ORA_CREATE_SEQUENCE(%1, %2, %3)")
             .arg(quoteString(name), start, increment);
     }
@@ -522,11 +560,21 @@ QString Parser::createStatement() {
         } else if (index.size() == 2 && table.size() == 1) {
             table.prepend(index.front());
         }
+        if (postgres()) {
+            // PostgreSQL puts an index in its table's schema and takes its bare name.
+            return QStringLiteral("CREATE ") + (unique ? QStringLiteral("UNIQUE ") : QString()) +
+                   QStringLiteral("INDEX ") + quoteIdentifier(index.back()) +
+                   QStringLiteral(" ON ") + storedObjectName(table) + QLatin1Char(' ') +
+                   indexColumns();
+        }
         const QString head = QStringLiteral("CREATE ") +
                              (unique ? QStringLiteral("UNIQUE ") : QString()) +
                              QStringLiteral("INDEX ") + storedObjectName(index) +
                              QStringLiteral(" ON ") + storedObjectName(table) + QLatin1Char(' ');
         return head + passThrough();
+    }
+    if (atWord("TABLE", 1) && postgres()) {
+        return postgresTable();
     }
     if (atWord("TABLE", 1)) {
         definedTable_ = definedTableName();

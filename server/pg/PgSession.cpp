@@ -2,6 +2,7 @@
 
 #include "platform/db/DbError.h"
 #include "platform/db/Redaction.h"
+#include "server/pg/PgCatalog.h"
 #include "server/pg/PgErrors.h"
 #include "server/pg/PgName.h"
 #include "server/pg/PgStatement.h"
@@ -22,7 +23,8 @@ namespace {
 constexpr char kMarker[16] = "KORVA-PG-LENT/1";
 
 // Set on every session an ERP server of ours prepared; a borrowed connection without it is
-// refused, since its session state (user, company, role) was never set up.
+// refused, since its session state (user, company, role) was never set up. Its value tells
+// the SQL the session takes: "on" for Oracle's, "native" for PostgreSQL's own.
 constexpr const char* kPreparedSetting = "korva.erp_session";
 
 PgLentSession* newLentRecord(PGconn* conn) {
@@ -51,8 +53,12 @@ QString settingOf(PGconn* conn, const char* name) {
 
 }  // namespace
 
-PgSession::PgSession(PgLentSession* lent, bool owner, QString serverName)
-    : lent_(lent), owner_(owner), serverName_(std::move(serverName)) {}
+PgSession::PgSession(PgLentSession* lent, bool owner, QString serverName, bool nativeSql)
+    : lent_(lent),
+      owner_(owner),
+      serverName_(std::move(serverName)),
+      nativeSql_(nativeSql),
+      catalog_(std::make_unique<PgCatalog>(lent->conn)) {}
 
 PgSession::~PgSession() {
     // Server-side statements go with the connection; a borrower releases its own ones.
@@ -110,11 +116,14 @@ platform::Result<std::shared_ptr<PgSession>> PgSession::connect(const PgLogin& l
     PQsetNoticeProcessor(
         conn, [](void*, const char*) {}, nullptr);
     // Dates travel as ISO text, numbers with '.', and messages in English whatever the
-    // server's own settings are, so that what the client reads never depends on them.
-    const QByteArray common = QByteArray(
-                                  "SET DateStyle = 'ISO, YMD'; SET extra_float_digits = 3; "
-                                  "SET client_encoding = 'UTF8'; SELECT set_config('") +
-                              kPreparedSetting + "', 'on', false)";
+    // server's own settings are, so that what the client reads never depends on them. On a
+    // session of Oracle SQL, Oracle's functions and date operators in korva_ora come before
+    // PostgreSQL's own; every other name the translator writes is qualified.
+    const QByteArray common =
+        QByteArray("SET DateStyle = 'ISO, YMD'; SET extra_float_digits = 3; ") +
+        (login.nativeSql ? "" : "SET search_path = korva_ora, pg_catalog; ") +
+        QByteArray("SET client_encoding = 'UTF8'; SELECT set_config('") + kPreparedSetting +
+        "', '" + (login.nativeSql ? "native" : "on") + "', false)";
     PGresult* setup = PQexec(conn, ("SET lc_messages = 'C'; " + common).constData());
     const bool ready = PQresultStatus(setup) == PGRES_TUPLES_OK;
     PQclear(setup);
@@ -129,7 +138,8 @@ platform::Result<std::shared_ptr<PgSession>> PgSession::connect(const PgLogin& l
             return R::failure(QStringLiteral("ORA-01017: %1 (%2)").arg(message, shown));
         }
     }
-    return std::shared_ptr<PgSession>(new PgSession(newLentRecord(conn), true, shown));
+    return std::shared_ptr<PgSession>(
+        new PgSession(newLentRecord(conn), true, shown, login.nativeSql));
 }
 
 std::shared_ptr<PgSession> PgSession::adopt(void* handle) {
@@ -140,8 +150,9 @@ std::shared_ptr<PgSession> PgSession::adopt(void* handle) {
     }
     auto* lent = static_cast<PgLentSession*>(handle);
     pthread_mutex_lock(&lent->lock);
-    const bool prepared = PQstatus(lent->conn) == CONNECTION_OK &&
-                          settingOf(lent->conn, kPreparedSetting) == QStringLiteral("on");
+    const QString mode =
+        PQstatus(lent->conn) == CONNECTION_OK ? settingOf(lent->conn, kPreparedSetting) : QString();
+    const bool prepared = mode == QLatin1String("on") || mode == QLatin1String("native");
     const QString shown =
         QStringLiteral("PostgreSQL %1:%2/%3")
             .arg(QString::fromUtf8(PQhost(lent->conn)), QString::fromUtf8(PQport(lent->conn)),
@@ -150,7 +161,8 @@ std::shared_ptr<PgSession> PgSession::adopt(void* handle) {
     if (!prepared) {
         throw DbError(QStringLiteral("The database handle is not a session of the ERP server."));
     }
-    return std::shared_ptr<PgSession>(new PgSession(lent, false, shown));
+    return std::shared_ptr<PgSession>(
+        new PgSession(lent, false, shown, mode == QLatin1String("native")));
 }
 
 void PgSession::lock() {
@@ -162,6 +174,13 @@ void PgSession::unlock() {
 }
 
 std::shared_ptr<platform::db::StatementBackend> PgSession::prepareUncached(const QString& sql) {
+    if (nativeSql_) {
+        return prepareNative(sql);
+    }
+    return std::make_shared<PgOracleStatement>(*this, sql);
+}
+
+std::shared_ptr<platform::db::StatementBackend> PgSession::prepareNative(const QString& sql) {
     return std::make_shared<PgStatement>(*this, sql);
 }
 

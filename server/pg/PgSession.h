@@ -17,6 +17,8 @@ struct pg_result;
 
 namespace server::pg {
 
+class PgCatalog;
+
 // What the owner of a PostgreSQL session lends across the module boundary in place of the bare
 // connection: plain data only, recognised by its marker, with the lock that orders the owner's
 // statements and the borrower's on the one connection.
@@ -33,6 +35,9 @@ struct PgLogin {
     QString user;        // when empty, the one in the server name or libpq's default
     QString password;    // when empty, the one in the server name or libpq's password file
     int connectTimeoutSeconds = 10;
+    // The session (and every connection borrowing it) takes PostgreSQL's own SQL instead of
+    // the ERP's Oracle SQL: for the server's installer and the backend's own tests.
+    bool nativeSql = false;
 };
 
 // A client session on a PostgreSQL server. Statements are prepared once per session and run
@@ -54,14 +59,20 @@ public:
     QString serverName() const override { return serverName_; }
     void lock() override;
     void unlock() override;
+    // Oracle SQL, translated for PostgreSQL with the session's catalog (PostgreSQL's own SQL
+    // on a session opened for it).
     std::shared_ptr<platform::db::StatementBackend> prepare(const QString& sql) override;
     std::shared_ptr<platform::db::StatementBackend> prepareUncached(const QString& sql) override;
+    // PostgreSQL's own SQL with `:name` parameters, for the server's installer.
+    std::shared_ptr<platform::db::StatementBackend> prepareNative(const QString& sql);
     void begin() override;
     void commit() override;
     void rollback() override;
     bool inTransaction() const override;
 
     pg_conn* conn() const { return lent_->conn; }
+    // The ERP's names and tables as the translator sees them on this session.
+    PgCatalog& catalog() const { return *catalog_; }
     // Runs a command without parameters; DbError with an Oracle-style text on failure.
     void command(const char* sql, const QString& reported);
     // A name for a server-side prepared statement, unique in the process.
@@ -70,12 +81,14 @@ public:
     [[noreturn]] void raise(const pg_result* result, const QString& statement) const;
 
 private:
-    PgSession(PgLentSession* lent, bool owner, QString serverName);
+    PgSession(PgLentSession* lent, bool owner, QString serverName, bool nativeSql);
 
     PgLentSession* lent_;
     bool owner_;
     QString serverName_;
+    bool nativeSql_;
     quint64 statements_ = 0;
+    std::unique_ptr<PgCatalog> catalog_;
 
     platform::db::StatementCache cache_;
 };

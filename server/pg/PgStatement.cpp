@@ -1,6 +1,9 @@
 #include "server/pg/PgStatement.h"
 
 #include "platform/db/DbError.h"
+#include "platform/db/Redaction.h"
+#include "server/dialect/Translator.h"
+#include "server/pg/PgCatalog.h"
 #include "server/pg/PgSession.h"
 #include "server/pg/PgValues.h"
 
@@ -9,6 +12,7 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace server::pg {
 
@@ -337,6 +341,159 @@ bool PgStatement::fetch(std::vector<Value>& row) {
     }
     ++nextRow_;
     return true;
+}
+
+}  // namespace server::pg
+
+namespace server::pg {
+
+PgOracleStatement::PgOracleStatement(PgSession& session, const QString& sql)
+    : session_(session), sql_(sql) {
+    auto translated =
+        server::dialect::translate(sql, session.catalog(), server::dialect::Target::Postgres);
+    if (!translated) {
+        throw DbError(translated.error(), platform::db::redactedStatement(sql));
+    }
+    translation_ = std::move(translated).value();
+    body_ = prepareSteps(translation_.body);
+    handler_ = prepareSteps(translation_.handler);
+    if (!translation_.isBlock && body_.size() == 1 && body_.front().statement) {
+        rows_ = body_.front().statement.get();
+    }
+    for (const auto& step : translation_.body) {
+        for (const char* ddl : {"CREATE ", "ALTER ", "DROP "}) {
+            changesDefinitions_ = changesDefinitions_ || step.sql.rfind(ddl, 0) == 0;
+        }
+    }
+}
+
+std::vector<PgOracleStatement::Step> PgOracleStatement::prepareSteps(
+    const std::vector<server::dialect::Step>& steps) {
+    std::vector<Step> out;
+    for (const auto& step : steps) {
+        Step prepared{step.kind, nullptr};
+        if (step.kind == server::dialect::Step::Kind::Sql) {
+            prepared.statement =
+                std::make_shared<PgStatement>(session_, QString::fromStdString(step.sql));
+        }
+        out.push_back(std::move(prepared));
+    }
+    return out;
+}
+
+void PgOracleStatement::bind(const QString& name, const Value& value) {
+    const bool empty =
+        value.kind() == platform::db::FieldType::String && value.asString().isEmpty();
+    for (auto* steps : {&body_, &handler_}) {
+        for (auto& step : *steps) {
+            if (step.statement) {
+                step.statement->bind(name, empty ? Value() : value);
+            }
+        }
+    }
+}
+
+int PgOracleStatement::columnCount() const {
+    return rows_ ? rows_->columnCount() : 0;
+}
+
+platform::db::ColumnInfo PgOracleStatement::describe(int column) const {
+    if (!rows_) {
+        throw std::out_of_range("PgOracleStatement::describe");
+    }
+    return rows_->describe(column);
+}
+
+bool PgOracleStatement::fetch(std::vector<Value>& row) {
+    return rows_ && rows_->fetch(row);
+}
+
+void PgOracleStatement::execute(const RunLimits& limits) {
+    changed_ = 0;
+    struct Forget {
+        PgSession& session;
+        bool changes;
+        ~Forget() {
+            if (changes) {
+                session.catalog().forget();
+            }
+        }
+    } forget{session_, changesDefinitions_};
+    if (translation_.isBlock) {
+        runBlock(limits);
+        return;
+    }
+    if (body_.empty()) {
+        return;
+    }
+    Step& step = body_.front();
+    if (step.statement) {
+        step.statement->execute(limits);
+        changed_ = step.statement->rowsAffected();
+    } else if (session_.inTransaction()) {
+        // Statements commit by themselves; a COMMIT or ROLLBACK sent alone only matters
+        // inside a transaction someone opened.
+        if (step.kind == server::dialect::Step::Kind::Commit) {
+            session_.commit();
+        } else {
+            session_.rollback();
+        }
+    }
+}
+
+void PgOracleStatement::runSteps(std::vector<Step>& steps, bool own, const RunLimits& limits) {
+    for (auto& step : steps) {
+        switch (step.kind) {
+            case server::dialect::Step::Kind::Sql:
+                step.statement->execute(limits);
+                changed_ += step.statement->rowsAffected();
+                break;
+            case server::dialect::Step::Kind::Commit:
+                // The block's own transaction commits; inside a transaction the caller
+                // opened, the work so far is kept as the embedded server keeps it.
+                session_.command(own ? "COMMIT; BEGIN ISOLATION LEVEL READ COMMITTED"
+                                     : "RELEASE SAVEPOINT korva_block; SAVEPOINT korva_block",
+                                 QStringLiteral("COMMIT"));
+                break;
+            case server::dialect::Step::Kind::Rollback:
+                session_.command(own ? "ROLLBACK; BEGIN ISOLATION LEVEL READ COMMITTED"
+                                     : "ROLLBACK TO SAVEPOINT korva_block",
+                                 QStringLiteral("ROLLBACK"));
+                break;
+        }
+    }
+}
+
+void PgOracleStatement::runBlock(const RunLimits& limits) {
+    // A block is one statement for its caller: without a handler, a failure undoes the
+    // block's work since its start or its last COMMIT. Each step runs behind a savepoint of
+    // its own (PgStatement's), so a failing step spoils nothing the handler goes on with.
+    const bool own = !session_.inTransaction();
+    session_.command(own ? "BEGIN ISOLATION LEVEL READ COMMITTED" : "SAVEPOINT korva_block",
+                     QStringLiteral("BEGIN"));
+    auto abandon = [&] {
+        if (PQstatus(session_.conn()) != CONNECTION_OK) {
+            return;
+        }
+        PQclear(PQexec(session_.conn(), own ? "ROLLBACK"
+                                            : "ROLLBACK TO SAVEPOINT korva_block; "
+                                              "RELEASE SAVEPOINT korva_block"));
+    };
+    try {
+        runSteps(body_, own, limits);
+    } catch (const DbError&) {
+        if (!translation_.hasHandler) {
+            abandon();
+            throw;
+        }
+        try {
+            runSteps(handler_, own, limits);
+        } catch (const DbError&) {
+            abandon();
+            throw;
+        }
+    }
+    session_.command(own ? "COMMIT" : "RELEASE SAVEPOINT korva_block", QStringLiteral("COMMIT"));
 }
 
 }  // namespace server::pg

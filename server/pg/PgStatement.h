@@ -1,10 +1,12 @@
 #pragma once
 
 #include "platform/db/Backend.h"
+#include "server/dialect/Translation.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,43 @@ private:
     std::vector<unsigned> columnTypes_;
     pg_result* result_ = nullptr;
     int nextRow_ = 0;
+    int changed_ = 0;
+};
+
+// An Oracle statement translated for PostgreSQL and run as its steps: a plain statement is its
+// one step; an anonymous block runs its steps as one unit with its COMMITs, ROLLBACKs and
+// exception handler, as on the embedded server. An empty text binds as null, since Oracle
+// keeps no empty strings.
+class PgOracleStatement : public platform::db::StatementBackend {
+public:
+    // Translates `sql` with the session's catalog; DbError naming what cannot be honoured.
+    PgOracleStatement(PgSession& session, const QString& sql);
+
+    const std::vector<QString>& parameterNames() const override { return translation_.parameters; }
+    void bind(const QString& name, const platform::db::Value& value) override;
+    void execute(const platform::db::RunLimits& limits) override;
+    int columnCount() const override;
+    platform::db::ColumnInfo describe(int column) const override;
+    bool fetch(std::vector<platform::db::Value>& row) override;
+    int rowsAffected() const override { return changed_; }
+
+private:
+    struct Step {
+        server::dialect::Step::Kind kind;
+        std::shared_ptr<PgStatement> statement;  // for an SQL step
+    };
+    std::vector<Step> prepareSteps(const std::vector<server::dialect::Step>& steps);
+    void runSteps(std::vector<Step>& steps, bool own, const platform::db::RunLimits& limits);
+    void runBlock(const platform::db::RunLimits& limits);
+
+    PgSession& session_;
+    QString sql_;
+    server::dialect::Translation translation_;
+    std::vector<Step> body_;
+    std::vector<Step> handler_;
+    bool changesDefinitions_ = false;
+    // The step whose rows the statement reads: a plain query's only step.
+    PgStatement* rows_ = nullptr;
     int changed_ = 0;
 };
 

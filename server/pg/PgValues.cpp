@@ -100,9 +100,19 @@ Value readValue(const char* text, int length, unsigned type) {
         case kFloat8:
             return Value::fromFloat(std::strtod(text, nullptr));
         case kNumeric: {
-            // A whole number reads as an integer, as the embedded server gives it.
-            const QByteArray raw(text, length);
-            if (!raw.contains('.') && !raw.contains('e') && !raw.contains('N') && length < 19) {
+            // A whole number reads as an integer, as the embedded server gives it, also when a
+            // column's scale writes it with zeros after the point ("3.000").
+            QByteArray raw(text, length);
+            if (const auto point = raw.indexOf('.'); point >= 0) {
+                bool zeros = true;
+                for (qsizetype i = point + 1; i < raw.size() && zeros; ++i) {
+                    zeros = raw[i] == '0';
+                }
+                if (zeros) {
+                    raw.truncate(point);
+                }
+            }
+            if (!raw.contains('.') && !raw.contains('e') && !raw.contains('N') && raw.size() < 19) {
                 return Value::fromInteger(raw.toLongLong());
             }
             return Value::fromFloat(std::strtod(text, nullptr));

@@ -10,7 +10,8 @@
 #include <memory>
 
 // A new empty database on the program's private cluster, with a session of the backend as its
-// owner opens it and the connection "Data_Base" attached to the handle the session lends.
+// owner opens it and the connection "Data_Base" attached to the handle the session lends. The
+// session takes PostgreSQL's own SQL, to test the backend's mechanics and to set databases up.
 class PgFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -28,14 +29,29 @@ protected:
     }
 
     void TearDown() override {
+        erp_.reset();
+        erpSession_.reset();
         connection_.reset();
         session_.reset();
+    }
+
+    // A second session on the database as the ERP opens it, taking Oracle SQL, with the
+    // connection `erp_` attached to it.
+    void openErpConnection() {
+        auto erpLogin = login();
+        erpLogin.nativeSql = false;
+        auto session = server::pg::PgSession::connect(erpLogin);
+        ASSERT_TRUE(session.ok()) << session.error().toStdString();
+        erpSession_ = std::move(session).value();
+        erp_ = std::make_unique<platform::db::Connection>(QStringLiteral("ERP"));
+        erp_->attach(erpSession_->handle());
     }
 
     server::pg::PgLogin login() const {
         server::pg::PgLogin login;
         login.serverName = cluster_->uri(database_);
         login.password = PgCluster::password();
+        login.nativeSql = true;
         return login;
     }
 
@@ -49,4 +65,6 @@ protected:
     QString database_;
     std::shared_ptr<server::pg::PgSession> session_;
     std::unique_ptr<platform::db::Connection> connection_;
+    std::shared_ptr<server::pg::PgSession> erpSession_;
+    std::unique_ptr<platform::db::Connection> erp_;
 };

@@ -185,14 +185,17 @@ TEST_F(PgFixture, LoginFailuresNameTheServerAndNeverShowThePassword) {
 }
 
 TEST_F(PgFixture, AConnectionOpensItselfByUriAndRefusesAConnectionNoServerOfOursPrepared) {
+    session_->command("CREATE SCHEMA t; CREATE TABLE t.banco AS SELECT current_database() nome",
+                      QStringLiteral("CREATE"));
+    // A connection that opens itself is the ERP's: it speaks Oracle SQL.
     Connection own(QStringLiteral("Own"));
     own.setParams(
         ParameterList::fromText(QStringLiteral("SERVER NAME=%1\nPASSWORD=%2")
                                     .arg(cluster_->uri(database_), PgCluster::password())));
     Query q(own);
-    q.setSql(QStringLiteral("SELECT current_database() db"));
+    q.setSql(QStringLiteral("SELECT NOME FROM T.BANCO WHERE ROWNUM = 1"));
     q.open();
-    EXPECT_EQ(q.field(QStringLiteral("DB")).asString(), database_);
+    EXPECT_EQ(q.field(QStringLiteral("NOME")).asString(), database_);
     EXPECT_FALSE(own.isAttached());
 
     // A bare libpq connection dressed as a lent session, but never prepared by our server.

@@ -4,6 +4,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
+#include "server/dialect/Translator.h"
 #include "server/engine/Engine.h"
 
 #include <QRegularExpression>
@@ -80,6 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     s.steps = 0;
     const QString sql =
         QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    // The PostgreSQL form of the same text is written by the same parser: it translates or
+    // fails, and never crashes.
+    struct NoCatalog : server::dialect::Catalog {
+        bool lookup(const QString&, Kind*) const override { return false; }
+    };
+    (void)server::dialect::translate(sql, NoCatalog(), server::dialect::Target::Postgres);
     platform::db::Query q(*s.connection);
     q.setSql(sql);
     try {
