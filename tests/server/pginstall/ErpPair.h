@@ -42,6 +42,12 @@ protected:
         server::engine::registerEmbeddedHandles();
         embedded_ = std::make_unique<platform::db::Connection>(QStringLiteral("EMBEDDED_PAIR"));
         embedded_->attach(erp_->handle());
+        // The module's way onto PostgreSQL: Oracle SQL through a connection on a session of
+        // its own, which translates it.
+        oracleSession_ = connect();
+        ASSERT_NE(oracleSession_, nullptr);
+        postgres_ = std::make_unique<platform::db::Connection>(QStringLiteral("POSTGRES_PAIR"));
+        postgres_->attach(oracleSession_->handle());
 
         const QString user =
             QStringLiteral(
@@ -56,13 +62,27 @@ protected:
         if (embedded_) {
             embedded_->detach();
         }
+        if (postgres_) {
+            postgres_->detach();
+        }
+        postgres_.reset();
+        oracleSession_.reset();
         embedded_.reset();
         erp_.reset();
     }
 
     // Runs an Oracle statement on the embedded server; its rows, if any.
     std::vector<std::vector<platform::db::Value>> embeddedRun(const QString& sql) {
-        platform::db::Query q(*embedded_);
+        return run(*embedded_, sql);
+    }
+    // Runs the same Oracle statement on PostgreSQL.
+    std::vector<std::vector<platform::db::Value>> postgresRun(const QString& sql) {
+        return run(*postgres_, sql);
+    }
+
+    static std::vector<std::vector<platform::db::Value>> run(platform::db::Connection& c,
+                                                             const QString& sql) {
+        platform::db::Query q(c);
         q.setSql(sql);
         q.open();
         std::vector<std::vector<platform::db::Value>> rows;
@@ -80,6 +100,8 @@ protected:
     QTemporaryDir dir_;
     std::unique_ptr<server::ErpServer> erp_;
     std::unique_ptr<platform::db::Connection> embedded_;
+    std::shared_ptr<server::pg::PgSession> oracleSession_;
+    std::unique_ptr<platform::db::Connection> postgres_;
 };
 
 // A value as both servers' answers are compared: numbers in their plain form, dates as

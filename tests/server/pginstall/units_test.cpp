@@ -26,23 +26,6 @@ struct Arg {
         }
         return {};
     }
-    QString postgres() const {
-        switch (kind) {
-            case Num:
-                return QStringLiteral("%1::numeric").arg(value);
-            case Text:
-                return QStringLiteral("E'%1'::text")
-                    .arg(QString(value)
-                             .replace(u'\\', QStringLiteral("\\\\"))
-                             .replace(u'\'', QStringLiteral("''"))
-                             .replace(u'\n', QStringLiteral("\\n")));
-            case Null:
-                return QStringLiteral("NULL");
-            case Date:
-                return QStringLiteral("timestamp '%1'").arg(value);
-        }
-        return {};
-    }
 };
 
 Arg num(double v) {
@@ -79,72 +62,46 @@ protected:
         return kind == server::dialect::Catalog::Kind::Procedure;
     }
 
-    // The answer of the embedded server: rows shown, or the error text.
-    QStringList onEmbedded(const Step& s, std::vector<bool>* numbers) {
+    // The statement a step runs on both servers: a function's value from DUAL, a procedure in
+    // a block, as the module calls them.
+    QString statement(const Step& s) const {
+        if (s.unit.isEmpty()) {
+            return s.query;
+        }
         QStringList args;
         for (const Arg& a : s.args) {
             args << a.oracle();
         }
         const QString argList =
             args.isEmpty() ? QString() : QStringLiteral("(%1)").arg(args.join(u','));
-        QString sql = s.query;
-        if (!s.unit.isEmpty()) {
-            sql = isProcedure(s.unit)
-                      ? QStringLiteral("BEGIN %1%2; END;").arg(s.unit, argList)
-                      : QStringLiteral("SELECT %1%2 FROM DUAL").arg(s.unit, argList);
-        }
+        return isProcedure(s.unit) ? QStringLiteral("BEGIN %1%2; END;").arg(s.unit, argList)
+                                   : QStringLiteral("SELECT %1%2 FROM DUAL").arg(s.unit, argList);
+    }
+
+    // A server's answer: its rows shown, or its error text.
+    template <typename Run>
+    static QString answer(Run&& run) {
         QStringList out;
         try {
-            for (const auto& row : embeddedRun(sql)) {
+            for (const auto& row : run()) {
                 QStringList cells;
                 for (const auto& v : row) {
                     cells << shown(v);
-                    numbers->push_back(isNumber(v));
                 }
                 out << cells.join(u'|');
             }
         } catch (const DbError& e) {
             out << QStringLiteral("ERROR ") + e.text();
         }
-        return out;
-    }
-
-    QStringList onPostgres(const Step& s, const std::vector<bool>& numbers) {
-        QStringList args;
-        for (const Arg& a : s.args) {
-            args << a.postgres();
-        }
-        const QString sql = s.unit.isEmpty() ? s.query
-                                             : QStringLiteral("SELECT %1(%2)")
-                                                   .arg(server::pginstall::postgresUnitName(s.unit),
-                                                        args.join(u','));
-        QStringList out;
-        try {
-            size_t n = 0;
-            for (const auto& row : pg().query(sql)) {
-                if (isProcedure(s.unit)) {
-                    continue;  // a procedure answers nothing
-                }
-                QStringList cells;
-                for (const auto& v : row) {
-                    cells << shownPg(v, n < numbers.size() && numbers[n]);
-                    ++n;
-                }
-                out << cells.join(u'|');
-            }
-        } catch (const DbError& e) {
-            out << QStringLiteral("ERROR ") + e.text();
-        }
-        return out;
+        return out.join(u'\n');
     }
 
     void runOnBoth(const std::vector<Step>& steps) {
         for (const Step& s : steps) {
-            std::vector<bool> numbers;
-            const QStringList embedded = onEmbedded(s, &numbers);
-            const QStringList postgres = onPostgres(s, numbers);
-            EXPECT_EQ(postgres.join(u'\n').toStdString(), embedded.join(u'\n').toStdString())
-                << (s.unit.isEmpty() ? s.query : s.unit).toStdString();
+            const QString sql = statement(s);
+            EXPECT_EQ(answer([&] { return postgresRun(sql); }).toStdString(),
+                      answer([&] { return embeddedRun(sql); }).toStdString())
+                << sql.toStdString();
         }
     }
 };
@@ -288,6 +245,16 @@ TEST_F(PgUnits, TheRoleCheckRefusesAsTheEmbeddedServerAndKeepsNoPassword) {
             postgres = e.text();
         }
         EXPECT_EQ(postgres.toStdString(), embedded.toStdString()) << c.role.toStdString();
+        EXPECT_FALSE(postgres.contains(kTestRolePassword));
+    }
+    // The statement the module runs, translated on each server.
+    for (const QString& sql :
+         {QStringLiteral("SET ROLE KORVA_USER IDENTIFIED BY \"%1\"").arg(kTestRolePassword),
+          QStringLiteral("SET ROLE KORVA_USER IDENTIFIED BY \"errada\""),
+          QStringLiteral("SET ROLE DBA IDENTIFIED BY qualquer"), QStringLiteral("SET ROLE NONE")}) {
+        const QString postgres = answer([&] { return postgresRun(sql); });
+        EXPECT_EQ(postgres.toStdString(), answer([&] { return embeddedRun(sql); }).toStdString())
+            << sql.toStdString();
         EXPECT_FALSE(postgres.contains(kTestRolePassword));
     }
 }
