@@ -135,8 +135,8 @@ QStringList postgresStatements(const MigrationScript& script) {
 
 // Brings every schema from the versions found to the latest, recording each version reached,
 // also one that brings nothing for a schema, as the embedded server does.
-void migrate(const PgExec& pg, std::map<QString, int> versions) {
-    for (int version = 1; version <= latestSchemaVersion(); ++version) {
+void migrate(const PgExec& pg, std::map<QString, int> versions, int target) {
+    for (int version = 1; version <= target; ++version) {
         for (const QString& schema : erpSchemas()) {
             if (versions[schema] >= version) {
                 continue;
@@ -263,7 +263,9 @@ platform::Result<InstallOutcome> installErp(server::pg::PgSession& session,
         createVersionTable(pg);
         // The views of the scripts read the session user.
         pg.script(resourceText(kSessionUserFile));
-        migrate(pg, versions);
+        const int target =
+            options.targetVersion < 0 ? latestSchemaVersion() : options.targetVersion;
+        migrate(pg, versions, target);
         createSequences(pg);
         for (const char* file : kUnitFiles) {
             pg.script(resourceText(file));
@@ -275,7 +277,7 @@ platform::Result<InstallOutcome> installErp(server::pg::PgSession& session,
             options.fill(session);
         }
         session.commit();
-        outcome.toVersion = latestSchemaVersion();
+        outcome.toVersion = std::max(target, outcome.fromVersion);
         return outcome;
     } catch (const Refusal& r) {
         rollbackQuietly(session);

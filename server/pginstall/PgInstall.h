@@ -20,6 +20,9 @@ struct InstallOptions {
     // Fills the new schema inside the installation's transaction (the demo plant's copy); a
     // failure there undoes the whole installation. Throws platform::db::DbError on failure.
     std::function<void(server::pg::PgSession&)> fill;
+    // The schema version to bring the database to; the latest when negative. Tests use it to
+    // build a database as an older release left it.
+    int targetVersion = -1;
 };
 
 struct InstallOutcome {

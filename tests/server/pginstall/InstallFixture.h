@@ -37,10 +37,11 @@ protected:
     }
 
     platform::Result<server::pginstall::InstallOutcome> install(
-        std::function<void(server::pg::PgSession&)> fill = {}) {
+        std::function<void(server::pg::PgSession&)> fill = {}, int targetVersion = -1) {
         server::pginstall::InstallOptions options;
         options.rolePassword = kTestRolePassword;
         options.fill = std::move(fill);
+        options.targetVersion = targetVersion;
         return server::pginstall::installErp(*session_, options);
     }
 

@@ -33,10 +33,12 @@ protected:
 
     QString passFile() const { return dir_.filePath(QStringLiteral("pgpass")); }
 
-    HostRun console(const QStringList& args, const QByteArray& input = {}) {
+    HostRun console(const QStringList& args, const QByteArray& input = {},
+                    const QString& settings = QStringLiteral("/nonexistent/korva.ini")) {
         return erpHost(QStringList{QStringLiteral("sql")} + args, input,
                        {{QStringLiteral("PGPASSFILE"), passFile()},
-                        {QStringLiteral("PGPASSWORD"), QString()}});
+                        {QStringLiteral("PGPASSWORD"), QString()},
+                        {QStringLiteral("KORVA_SETTINGS"), settings}});
     }
 
     QString uri() const { return cluster_->uri(database_); }
@@ -127,6 +129,22 @@ TEST_F(PgConsole, LoginFailuresGiveOneMessageNamingTheServerWithoutThePassword) 
         EXPECT_FALSE(run.err.contains(secret) || run.out.contains(secret)) << run.err.toStdString();
     }
     ::close(sock);
+}
+
+TEST_F(PgConsole, TheLoginPasswordMayComeFromTheSettingsFile) {
+    writePasswordFile(QStringLiteral("not-this-one"));
+    const QString settings = dir_.filePath(QStringLiteral("korva.ini"));
+    QFile f(settings);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("[database]\nserver_password=%1\n").arg(PgCluster::password()).toUtf8());
+    f.close();
+    const HostRun run =
+        console({QStringLiteral("--server"), uri(), QStringLiteral("SELECT 'pronto' FROM DUAL")},
+                {}, settings);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("pronto"))) << run.out.toStdString();
+    EXPECT_FALSE(run.out.contains(PgCluster::password()) ||
+                 run.err.contains(PgCluster::password()));
 }
 
 TEST_F(PgConsole, InitDemoRefusesADatabaseOfAnotherApplication) {

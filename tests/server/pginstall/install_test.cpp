@@ -76,6 +76,27 @@ TEST_F(PgInstall, InstallingAgainChangesNoTableAndNoRow) {
               before);
 }
 
+TEST_F(PgInstall, AnOlderInstallationIsBroughtUpVersionByVersion) {
+    const auto older = install({}, 1);
+    ASSERT_TRUE(older.ok()) << older.error().toStdString();
+    EXPECT_EQ(older.value().toVersion, 1);
+    // Version 2 brings the companies each user may work with.
+    EXPECT_EQ(scalar("SELECT to_regclass('korva.empresas_permitidas') IS NULL"),
+              QStringLiteral("t"));
+    pg().script("INSERT INTO korva.idioma (id_idioma, descricao) VALUES (7, 'Guarani')");
+
+    const auto upgraded = install();
+    ASSERT_TRUE(upgraded.ok()) << upgraded.error().toStdString();
+    EXPECT_EQ(upgraded.value().fromVersion, 1);
+    EXPECT_EQ(upgraded.value().toVersion, server::latestSchemaVersion());
+    EXPECT_EQ(scalar("SELECT to_regclass('korva.empresas_permitidas') IS NOT NULL"),
+              QStringLiteral("t"));
+    EXPECT_EQ(scalar("SELECT descricao FROM korva.idioma WHERE id_idioma = 7"),
+              QStringLiteral("Guarani"));
+    EXPECT_EQ(scalar("SELECT count(*) FROM korva_ora.erp_versao_esquema"),
+              QString::number(server::erpSchemas().size() * server::latestSchemaVersion()));
+}
+
 TEST_F(PgInstall, RefusesADatabaseThatHoldsSomethingElseAndLeavesItUntouched) {
     struct Case {
         const char* setup;
