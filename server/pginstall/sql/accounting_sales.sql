@@ -8,12 +8,16 @@ LANGUAGE sql VOLATILE
 SET search_path = pg_catalog, pg_temp AS $$ SELECT date_trunc('second', clock_timestamp()::timestamp) $$;
 
 -- PKG_INCONSISTENCIA_CONTABIL keeps the session's pending inconsistencies, as a PL/SQL package
--- keeps a collection per session: here a session setting holding them as a JSON array. Like
--- every set_config it is undone when the transaction that changed it rolls back.
+-- keeps a collection per session: here a package variable holding them as a JSON array, which
+-- lives in the session and which a ROLLBACK does not undo.
+INSERT INTO korva_ora.variavel (nome, tipo, inicial)
+VALUES ('KORVA_FIS.PKG_INCONSISTENCIA_CONTABIL.PENDENTES', 'VARCHAR2', NULL)
+ON CONFLICT (nome) DO NOTHING;
+
 CREATE OR REPLACE FUNCTION korva_fis.inconsistencias_pendentes() RETURNS jsonb
 LANGUAGE sql STABLE
 SET search_path = pg_catalog, pg_temp AS $$
-    SELECT coalesce(nullif(current_setting('korva.inconsistencias_pendentes', true), '')::jsonb,
+    SELECT coalesce(korva_ora.getvar_text('KORVA_FIS.PKG_INCONSISTENCIA_CONTABIL.PENDENTES')::jsonb,
                     '[]'::jsonb)
 $$;
 
@@ -27,13 +31,12 @@ RETURNS void
 LANGUAGE plpgsql
 SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
-    PERFORM set_config('korva.inconsistencias_pendentes',
+    PERFORM korva_ora.setvar('KORVA_FIS.PKG_INCONSISTENCIA_CONTABIL.PENDENTES',
                        (korva_fis.inconsistencias_pendentes() || jsonb_build_array(
                            jsonb_build_object('empresa', p_codigo_empresa, 'data', p_data,
                                               'chave', p_chave, 'especie', p_especie,
                                               'documento', p_documento,
-                                              'descricao', p_descricao)))::text,
-                       false);
+                                              'descricao', p_descricao)))::text);
 END $$;
 
 -- GRAVA_INCONSISTENCIA: writes the session's pending inconsistencies into
@@ -56,7 +59,7 @@ BEGIN
                p ->> 'documento', p ->> 'descricao', korva_ora.usuario_sessao(), agora
           FROM korva_fis.inconsistencia_contabilizacao;
     END LOOP;
-    PERFORM set_config('korva.inconsistencias_pendentes', '', false);
+    PERFORM korva_ora.setvar('KORVA_FIS.PKG_INCONSISTENCIA_CONTABIL.PENDENTES', NULL::text);
 END $$;
 
 -- ZERA_INCONSISTENCIA: drops the session's pending inconsistencies. The recorded list is
@@ -64,7 +67,9 @@ END $$;
 CREATE OR REPLACE FUNCTION korva_fis.pkg_inconsistencia_contabil__zera_inconsistencia()
 RETURNS void
 LANGUAGE sql
-SET search_path = pg_catalog, pg_temp AS $$ SELECT set_config('korva.inconsistencias_pendentes', '', false) $$;
+SET search_path = pg_catalog, pg_temp AS $$
+    SELECT korva_ora.setvar('KORVA_FIS.PKG_INCONSISTENCIA_CONTABIL.PENDENTES', NULL::text)
+$$;
 
 -- KORVA_VEN.PKG_LAYOUT_EXP.SETAR_DATA_UTILIZACAO(id_layout_exp): stamps a label layout as used
 -- now by the session user. An unknown id changes nothing.

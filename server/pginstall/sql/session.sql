@@ -91,9 +91,14 @@ CREATE OR REPLACE FUNCTION korva.set_nls_parameters() RETURNS void
 LANGUAGE plpgsql
 SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
-    PERFORM set_config('korva.nls_numeric_characters', ',.', false);
-    PERFORM set_config('korva.nls_date_format', 'DD/MM/YYYY', false);
+    PERFORM korva_ora.alter_session('NLS_NUMERIC_CHARACTERS', ',.');
+    PERFORM korva_ora.alter_session('NLS_DATE_FORMAT', 'DD/MM/YYYY');
 END $$;
+
+-- The session company is package state: it lives in the session and, as on Oracle, a ROLLBACK
+-- does not undo it.
+INSERT INTO korva_ora.variavel (nome, tipo, inicial)
+VALUES ('KORVA.PKG_KORVA.EMPRESA', 'NUMBER', NULL) ON CONFLICT (nome) DO NOTHING;
 
 -- KORVA.PKG_KORVA.SET_EMPRESA(empresa): makes a registered company the session company.
 CREATE OR REPLACE FUNCTION korva.pkg_korva__set_empresa(p_empresa numeric) RETURNS void
@@ -109,7 +114,7 @@ BEGIN
             'ORA-06512: at "KORVA.PKG_KORVA.SET_EMPRESA"', trim_scale(p_empresa))
             USING ERRCODE = 'P0001';
     END IF;
-    PERFORM set_config('korva.empresa', trunc(p_empresa)::text, false);
+    PERFORM korva_ora.setvar('KORVA.PKG_KORVA.EMPRESA', trunc(p_empresa));
 END $$;
 
 -- KORVA.PKG_KORVA.GET_EMPRESA: the session company; before SET_EMPRESA, the default company of
@@ -118,10 +123,10 @@ CREATE OR REPLACE FUNCTION korva.pkg_korva__get_empresa() RETURNS numeric
 LANGUAGE plpgsql STABLE
 SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
-    escolhida text := current_setting('korva.empresa', true);
+    escolhida numeric := korva_ora.getvar_number('KORVA.PKG_KORVA.EMPRESA');
 BEGIN
-    IF escolhida IS NOT NULL AND escolhida <> '' THEN
-        RETURN escolhida::numeric;
+    IF escolhida IS NOT NULL THEN
+        RETURN escolhida;
     END IF;
     RETURN (SELECT codigo_empresa_padrao FROM korva.usuario
              WHERE usuario = korva_ora.usuario_sessao());

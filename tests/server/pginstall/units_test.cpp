@@ -204,6 +204,22 @@ TEST_F(PgUnits, AccountingInconsistenciesWaitInTheSessionUntilRecorded) {
     });
 }
 
+TEST_F(PgUnits, PackageStateOutlivesARollbackAsOnTheEmbeddedServer) {
+    pg().script(QStringLiteral("BEGIN"));
+    pg().script(QStringLiteral(
+        "SELECT korva.pkg_korva__set_empresa(1); SELECT "
+        "korva_fis.pkg_inconsistencia_contabil__registra_inconsistencia(1, NULL, 'K', NULL, NULL, "
+        "'pendente')"));
+    pg().script(QStringLiteral("ROLLBACK"));
+    pg().script(QStringLiteral("UPDATE korva.usuario SET codigo_empresa_padrao = NULL"));
+    EXPECT_EQ(scalar("SELECT korva.pkg_korva__get_empresa()"), QStringLiteral("1"));
+    pg().script(
+        QStringLiteral("SELECT korva_fis.pkg_inconsistencia_contabil__grava_inconsistencia()"));
+    EXPECT_EQ(scalar("SELECT string_agg(descricao_erro, ',') FROM "
+                     "korva_fis.inconsistencia_contabilizacao"),
+              QStringLiteral("pendente"));
+}
+
 TEST_F(PgUnits, TheRoleCheckRefusesAsTheEmbeddedServerAndKeepsNoPassword) {
     struct Case {
         QString role;
