@@ -1,4 +1,5 @@
 #include "ErpPair.h"
+#include "server/SqlExec.h"
 #include "server/pginstall/ErpObjects.h"
 
 #include <QStringList>
@@ -105,6 +106,25 @@ protected:
         }
     }
 };
+
+TEST_F(PgUnits, TheCatalogNamesWhatTheEmbeddedServerRegisters) {
+    // The check behind SET ROLE is reached by that statement alone on PostgreSQL.
+    QStringList embedded;
+    for (const auto& row :
+         server::SqlExec(erp_->handle())
+             .query(QStringLiteral("SELECT NAME || ' ' || KIND FROM "
+                                   "temp.ORA_CATALOG WHERE NAME <> 'SYS.SET_ROLE'"))) {
+        embedded << row[0].asString();
+    }
+    QStringList postgres;
+    for (const auto& row :
+         pg().query(QStringLiteral("SELECT nome || ' ' || tipo FROM korva_ora.catalogo"))) {
+        postgres << row[0].value_or(QString());
+    }
+    embedded.sort();
+    postgres.sort();
+    EXPECT_EQ(postgres, embedded);
+}
 
 TEST_F(PgUnits, SessionCompanyAndErrorTextsAnswerAsOnTheEmbeddedServer) {
     runOnBoth({
