@@ -80,11 +80,18 @@ DECLARE
     turno record;
 BEGIN
     FOR turno IN
-        SELECT korva_pcp.fracao_do_dia(t.hora_inicio) AS inicio,
-               korva_pcp.fracao_do_dia(t.hora_fim) AS fim
-          FROM korva_pcp.tabela_pcp_turno ot
-          JOIN korva_pcp.turno t ON t.id_turno = ot.id_turno
-         WHERE ot.id_tabela_pcp = p_id_tabela_pcp
+        WITH da_ordem AS (
+            SELECT t.hora_inicio, t.hora_fim FROM korva_pcp.tabela_pcp_turno ot
+              JOIN korva_pcp.turno t ON t.id_turno = ot.id_turno
+             WHERE ot.id_tabela_pcp = p_id_tabela_pcp),
+        da_linha AS (
+            SELECT t.hora_inicio, t.hora_fim FROM korva_pcp.linha_producao_turno lt
+              JOIN korva_pcp.turno t ON t.id_turno = lt.id_turno
+             WHERE lt.id_linha_producao = p_id_linha_producao
+               AND NOT EXISTS (SELECT 1 FROM da_ordem))
+        SELECT korva_pcp.fracao_do_dia(x.hora_inicio) AS inicio,
+               korva_pcp.fracao_do_dia(x.hora_fim) AS fim
+          FROM (SELECT * FROM da_ordem UNION ALL SELECT * FROM da_linha) x
     LOOP
         achou := true;
         IF (turno.inicio <= turno.fim AND agora >= turno.inicio AND agora < turno.fim)
@@ -92,21 +99,6 @@ BEGIN
             RETURN 1;
         END IF;
     END LOOP;
-    IF NOT achou THEN
-        FOR turno IN
-            SELECT korva_pcp.fracao_do_dia(t.hora_inicio) AS inicio,
-                   korva_pcp.fracao_do_dia(t.hora_fim) AS fim
-              FROM korva_pcp.linha_producao_turno lt
-              JOIN korva_pcp.turno t ON t.id_turno = lt.id_turno
-             WHERE lt.id_linha_producao = p_id_linha_producao
-        LOOP
-            achou := true;
-            IF (turno.inicio <= turno.fim AND agora >= turno.inicio AND agora < turno.fim)
-               OR (turno.inicio > turno.fim AND (agora >= turno.inicio OR agora < turno.fim)) THEN
-                RETURN 1;
-            END IF;
-        END LOOP;
-    END IF;
     IF NOT achou THEN
         RETURN CASE WHEN upper(btrim(coalesce(p_modo, ''), E' \t\n\r\f\v')) = 'I' THEN 1 END;
     END IF;
