@@ -155,33 +155,73 @@ std::optional<int> exitCodeOf(const QString& word, bool& understood) {
 
 }  // namespace
 
+namespace {
+
+class EmbeddedConsoleServer : public ConsoleServer {
+public:
+    explicit EmbeddedConsoleServer(sqlite3* db) : db_(db) {}
+    void* handle() const override { return db_; }
+    bool inTransaction() const override { return sqlite3_get_autocommit(db_) == 0; }
+    void control(const char* sql) override {
+        char* message = nullptr;
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+            const QString text = QString::fromUtf8(message ? message : sqlite3_errmsg(db_));
+            sqlite3_free(message);
+            throw platform::db::DbError(text, QString::fromLatin1(sql));
+        }
+    }
+    void began() override { changesAtBegin_ = sqlite3_total_changes64(db_); }
+    // A query that took the write lock on purpose (SELECT ... FOR UPDATE) keeps it.
+    bool holdsWork(bool reads) override {
+        return sqlite3_total_changes64(db_) != changesAtBegin_ ||
+               (reads && sqlite3_txn_state(db_, nullptr) == SQLITE_TXN_WRITE);
+    }
+
+private:
+    sqlite3* db_;
+    long long changesAtBegin_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<ConsoleServer> embeddedConsoleServer(sqlite3* handle) {
+    return std::make_unique<EmbeddedConsoleServer>(handle);
+}
+
 ConsoleSession::ConsoleSession(sqlite3* handle, QTextStream& out, QTextStream& err,
                                ConsoleOptions options)
-    : db_(handle),
+    : ConsoleSession(embeddedConsoleServer(handle), out, err, options) {}
+
+ConsoleSession::ConsoleSession(std::unique_ptr<ConsoleServer> server, QTextStream& out,
+                               QTextStream& err, ConsoleOptions options)
+    : server_(std::move(server)),
       out_(out),
       err_(err),
       options_(options),
       connection_(std::make_unique<platform::db::Connection>(QStringLiteral("ERP_HOST_CONSOLE"))) {
-    connection_->attach(handle);
+    connection_->attach(server_->handle());
 }
 
 ConsoleSession::~ConsoleSession() {
     if (!finished_ && inTransaction()) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        rollbackQuietly();
     }
     connection_->detach();
 }
 
 bool ConsoleSession::inTransaction() const {
-    return sqlite3_get_autocommit(db_) == 0;
+    return server_->inTransaction();
 }
 
 void ConsoleSession::exec(const char* sql) {
-    char* message = nullptr;
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-        const QString text = QString::fromUtf8(message ? message : sqlite3_errmsg(db_));
-        sqlite3_free(message);
-        throw platform::db::DbError(text, QString::fromLatin1(sql));
+    server_->control(sql);
+}
+
+void ConsoleSession::rollbackQuietly() {
+    try {
+        server_->control("ROLLBACK");
+    } catch (const std::exception&) {
+        // The transaction ends with the session anyway.
     }
 }
 
@@ -232,7 +272,7 @@ bool ConsoleSession::runSql(const ScriptUnit& unit) {
             // begins it is its first, and a writing one takes the write lock (waiting for
             // another writer) before it reads anything; a query only takes a snapshot.
             exec("BEGIN");
-            changesAtBegin_ = sqlite3_total_changes64(db_);
+            server_->began();
         }
         platform::db::Query query(*connection_);
         query.setSql(unit.text);
@@ -264,8 +304,7 @@ bool ConsoleSession::runSql(const ScriptUnit& unit) {
     // A transaction opened for a statement that changed nothing would only hold the data
     // folder's snapshot (and, after a write that matched no row, its write lock); a query that
     // locked on purpose (SELECT ... FOR UPDATE) keeps its lock until COMMIT or ROLLBACK.
-    const bool lockedOnPurpose = reads && sqlite3_txn_state(db_, nullptr) == SQLITE_TXN_WRITE;
-    if (inTransaction() && sqlite3_total_changes64(db_) == changesAtBegin_ && !lockedOnPurpose) {
+    if (inTransaction() && !server_->holdsWork(reads)) {
         try {
             commitPending();
         } catch (const std::exception& e) {
@@ -356,7 +395,7 @@ int ConsoleSession::finish() {
              << '\n';
         err_.flush();
         if (inTransaction()) {
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            rollbackQuietly();
         }
         return 1;
     }

@@ -16,6 +16,26 @@ class Connection;
 
 namespace host {
 
+// The server under a console: the session handle its owner lends, and the transaction state
+// the console follows. The embedded server's and a PostgreSQL server's differ only here.
+class ConsoleServer {
+public:
+    virtual ~ConsoleServer() = default;
+    // The lent session handle (never closed by the console).
+    virtual void* handle() const = 0;
+    virtual bool inTransaction() const = 0;
+    // Runs BEGIN, COMMIT or ROLLBACK; DbError on failure.
+    virtual void control(const char* sql) = 0;
+    // Called when the console opens a transaction.
+    virtual void began() = 0;
+    // Whether the open transaction holds work worth keeping after a statement: rows it changed,
+    // or rows a query locked on purpose (SELECT ... FOR UPDATE, `reads`).
+    virtual bool holdsWork(bool reads) = 0;
+};
+
+// The embedded server's connection `handle` as a console's server.
+std::unique_ptr<ConsoleServer> embeddedConsoleServer(sqlite3* handle);
+
 struct ConsoleOptions {
     // Each statement commits by itself instead of the work since the last COMMIT forming one
     // transaction.
@@ -34,6 +54,8 @@ class ConsoleSession {
 public:
     // `handle` is an open connection of the embedded server; it is lent, never closed here.
     ConsoleSession(sqlite3* handle, QTextStream& out, QTextStream& err, ConsoleOptions options);
+    ConsoleSession(std::unique_ptr<ConsoleServer> server, QTextStream& out, QTextStream& err,
+                   ConsoleOptions options);
     // Work still pending when the session ends without finish() is rolled back.
     ~ConsoleSession();
     ConsoleSession(const ConsoleSession&) = delete;
@@ -62,15 +84,15 @@ private:
     void reportFailure(const ScriptUnit& unit, const QString& text);
     void exec(const char* sql);
     void commitPending();
+    void rollbackQuietly();
 
-    sqlite3* db_;
+    std::unique_ptr<ConsoleServer> server_;
     QTextStream& out_;
     QTextStream& err_;
     ConsoleOptions options_;
     std::unique_ptr<platform::db::Connection> connection_;
     QString source_;
     std::optional<ScriptUnit> last_;
-    long long changesAtBegin_ = 0;
     bool failed_ = false;
     bool finished_ = false;
     bool rollbackAtEnd_ = false;

@@ -12,6 +12,8 @@ namespace host {
 
 // erp-host sql --data DIR [--user NAME] [--init-demo STATION] [--autocommit] [--stop-on-error]
 //              [-f FILE] [STATEMENT...]
+// erp-host sql --server URI [--user LOGIN] [--init-demo STATION] ... (the ERP on PostgreSQL;
+//              --init-demo installs it with the demo plant on an empty database)
 // The SQL console: runs the statements given, then the script FILE ("-" for standard input);
 // with neither (and no --init-demo) it reads standard input, with a prompt when that is a
 // terminal. See ConsoleSession for its transactions.

@@ -2,6 +2,7 @@
 #include "host/ConsoleSession.h"
 #include "host/HostCommands.h"
 #include "host/LineInput.h"
+#include "host/PgConsole.h"
 #include "host/ScriptSplitter.h"
 #include "host/ServerSession.h"
 #include "server/DemoPlant.h"
@@ -101,14 +102,20 @@ int runSqlCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
     }
     const Arguments p = parseArguments(
         args,
-        {QStringLiteral("data"), QStringLiteral("user"), QStringLiteral("init-demo"),
-         QStringLiteral("f"), QStringLiteral("file")},
+        {QStringLiteral("data"), QStringLiteral("server"), QStringLiteral("user"),
+         QStringLiteral("init-demo"), QStringLiteral("f"), QStringLiteral("file")},
         {QStringLiteral("autocommit"), QStringLiteral("stop-on-error"), QStringLiteral("create")});
     if (!p.error.isEmpty()) {
         return usageError(err, p.error);
     }
-    if (!p.has(QStringLiteral("data"))) {
-        return usageError(err, QStringLiteral("--data DIR is required"));
+    const bool onServer = p.has(QStringLiteral("server"));
+    if (onServer == p.has(QStringLiteral("data"))) {
+        return usageError(err, onServer ? QStringLiteral("--data and --server exclude each other")
+                                        : QStringLiteral("--data DIR or --server URI is required"));
+    }
+    if (onServer && p.flag(QStringLiteral("create"))) {
+        return usageError(err, QStringLiteral("--create is for a data folder; --init-demo "
+                                              "installs the ERP on a server"));
     }
     const QString script = p.value(QStringLiteral("f"), p.value(QStringLiteral("file")));
     const QString station = p.value(QStringLiteral("init-demo"));
@@ -139,31 +146,47 @@ int runSqlCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
         return 1;
     }
 
-    const QString user = p.value(QStringLiteral("user"), defaultUser());
-    const QString folder = p.value(QStringLiteral("data"));
-    server::ErpServerOptions options = serverOptions(folder, user);
-    options.create = !station.isEmpty() || p.flag(QStringLiteral("create"));
-    if (const QString refused = folderRefusal(folder, options.create); !refused.isEmpty()) {
-        err << "erp-host: " << refused << '\n';
-        err.flush();
-        return 1;
-    }
-    auto opened = server::ErpServer::open(options);
-    if (!opened.ok()) {
-        // The server's own text follows, as its ORA- errors do.
-        err << "erp-host: cannot open the data folder \"" << QDir::toNativeSeparators(folder)
-            << "\": " << opened.error() << '\n';
-        err.flush();
-        return 1;
-    }
-    server::ErpServer& erp = *opened.value();
-    try {
-        if (!station.isEmpty()) {
-            server::seedDemoPlant(erp.connection(), station);
+    const ConsoleOptions consoleOptions{p.flag(QStringLiteral("autocommit")),
+                                        p.flag(QStringLiteral("stop-on-error"))};
+    std::unique_ptr<server::ErpServer> erp;
+    std::unique_ptr<ConsoleServer> consoleServer;
+    if (onServer) {
+        auto opened = openPgConsole(
+            {p.value(QStringLiteral("server")), p.value(QStringLiteral("user")), station}, out);
+        if (!opened.ok()) {
+            err << "erp-host: cannot use the server: " << opened.error() << '\n';
+            err.flush();
+            return 1;
         }
-        ConsoleSession session(
-            erp.handle(), out, err,
-            {p.flag(QStringLiteral("autocommit")), p.flag(QStringLiteral("stop-on-error"))});
+        consoleServer = std::move(opened).value();
+    } else {
+        const QString user = p.value(QStringLiteral("user"), defaultUser());
+        const QString folder = p.value(QStringLiteral("data"));
+        server::ErpServerOptions options = serverOptions(folder, user);
+        options.create = !station.isEmpty() || p.flag(QStringLiteral("create"));
+        if (const QString refused = folderRefusal(folder, options.create); !refused.isEmpty()) {
+            err << "erp-host: " << refused << '\n';
+            err.flush();
+            return 1;
+        }
+        auto opened = server::ErpServer::open(options);
+        if (!opened.ok()) {
+            // The server's own text follows, as its ORA- errors do.
+            err << "erp-host: cannot open the data folder \"" << QDir::toNativeSeparators(folder)
+                << "\": " << opened.error() << '\n';
+            err.flush();
+            return 1;
+        }
+        erp = std::move(opened).value();
+    }
+    try {
+        if (erp) {
+            if (!station.isEmpty()) {
+                server::seedDemoPlant(erp->connection(), station);
+            }
+            consoleServer = embeddedConsoleServer(erp->handle());
+        }
+        ConsoleSession session(std::move(consoleServer), out, err, consoleOptions);
         bool goOn = true;
         // Each argument is a statement (or a few, cut as a script is cut), so a closing ";"
         // is accepted.

@@ -102,17 +102,35 @@ QString separationLotLabel(const QDate& day, const QString& productCode, qint64 
     return out;
 }
 
-void registerProductionUnits(EngineConnection& c) {
-    for (const char* name : {"KORVA_PCP.SQ_LOTE_ENTRADA", "KORVA_PCP.SQ_PRODUCAO_AUTOMATICA",
-                             "KORVA_PCP.SQ_NUMERO_CAIXA", "KORVA_PCP.SQ_LOTE_SEPARACAO"}) {
-        c.addSequence(QString::fromLatin1(name), kFirstSequenceValue, 1);
-    }
+const std::vector<SequenceDefinition>& productionSequences() {
+    static const std::vector<SequenceDefinition> sequences = {
+        {QStringLiteral("KORVA_PCP.SQ_LOTE_ENTRADA"), kFirstSequenceValue, 1},
+        {QStringLiteral("KORVA_PCP.SQ_PRODUCAO_AUTOMATICA"), kFirstSequenceValue, 1},
+        {QStringLiteral("KORVA_PCP.SQ_NUMERO_CAIXA"), kFirstSequenceValue, 1},
+        {QStringLiteral("KORVA_PCP.SQ_LOTE_SEPARACAO"), kFirstSequenceValue, 1},
+    };
+    return sequences;
+}
 
+const std::vector<VariableDefinition>& productionVariables() {
     // Package state of KORVA_PCP.PKG_LOTE_ENTRADA: whether the session is cancelling the print
     // of a lot entry's label (0 or 1) and the reason given for not printing it.
-    c.addPackageVariable(QStringLiteral("KORVA_PCP.PKG_LOTE_ENTRADA.V_CANCELANDO_IMPRESSAO"),
-                         Value::fromInteger(0));
-    c.addPackageVariable(QStringLiteral("KORVA_PCP.PKG_LOTE_ENTRADA.V_MOTIVO_NAO_IMPRESSAO"));
+    static const std::vector<VariableDefinition> variables = {
+        {QStringLiteral("KORVA_PCP.PKG_LOTE_ENTRADA.V_CANCELANDO_IMPRESSAO"),
+         QStringLiteral("NUMBER"), Value::fromInteger(0)},
+        {QStringLiteral("KORVA_PCP.PKG_LOTE_ENTRADA.V_MOTIVO_NAO_IMPRESSAO"),
+         QStringLiteral("VARCHAR2"), Value()},
+    };
+    return variables;
+}
+
+void registerProductionUnits(EngineConnection& c) {
+    for (const SequenceDefinition& s : productionSequences()) {
+        c.addSequence(s.name, s.startWith, s.incrementBy);
+    }
+    for (const VariableDefinition& v : productionVariables()) {
+        c.addPackageVariable(v.name, v.initial);
+    }
 
     // PKG_HISTORICO_HORAS_TABELA_PCP.SITUACAO_HISTORICO(id_tabela_pcp[, id_linha_producao]): the
     // code of the order's newest working-hour history row ('A' released, 'S' in production,

@@ -26,6 +26,25 @@ void registerProductionUnits(server::engine::EngineConnection& c);
 // KORVA_VEN.PKG_LAYOUT_EXP and KORVA_VEN.PESO_BRUTO_PRODUTO.
 void registerSalesUnits(server::engine::EngineConnection& c);
 
+// A sequence the units define: its full name, first value and step.
+struct SequenceDefinition {
+    QString name;
+    double startWith = 1;
+    double incrementBy = 1;
+};
+// The sequences of the KORVA_PCP packages.
+const std::vector<SequenceDefinition>& productionSequences();
+
+// A package variable the units define: its full name, its Oracle type (NUMBER, VARCHAR2 or
+// DATE) and its initial value.
+struct VariableDefinition {
+    QString name;
+    QString type;
+    platform::db::Value initial;
+};
+// The package variables of the KORVA_PCP packages.
+const std::vector<VariableDefinition>& productionVariables();
+
 // The user text that KORVA.PKG_ERRO.MENSAGEM_ERRO gives for a raw error text, with the known
 // texts by error code taken from `lookup` (null when the code has none).
 QString userErrorText(const QString& raw,
