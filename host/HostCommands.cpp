@@ -4,10 +4,15 @@
 #include "host/StorageCommands.h"
 
 #include "host/Arguments.h"
+#include "host/PgConsole.h"
 #include "host/ServerSession.h"
+#include "platform/system/Secrets.h"
 #include "platform/system/Workstation.h"
 #include "server/DemoPlant.h"
 #include "server/ErpServer.h"
+#include "server/pg/PgSession.h"
+#include "server/pginstall/PgExec.h"
+#include "server/pginstall/PgInstall.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,9 +29,12 @@ const char* const kUsage =
     "       erp-host sql --server URI [--user LOGIN] [--init-demo STATION] [--autocommit]\n"
     "                    [--stop-on-error] [-f FILE] [STATEMENT...]\n"
     "       erp-host demo --data DIR [--station NAME]\n"
+    "       erp-host demo --server URI [--station NAME]\n"
     "       erp-host run --data DIR [--user NAME] [--station NAME] [--language N] [--company N]\n"
     "                    [--non-modal] [--module PATH]\n"
+    "       erp-host run --server URI [--user LOGIN] [--station NAME] ...\n"
     "       erp-host line --data DIR --line ID --boxes N [--seed S] [--printer-port P] ...\n"
+    "       erp-host line --server URI --line ID --boxes N [--seed S] ...\n"
     "       erp-host label FILE.prn [--dpi N] [-o FILE.png]\n"
     "       erp-host label --data DIR --layout ID --box NUMBER [--station NAME] [-o FILE.png]\n"
     "       erp-host check --data DIR\n"
@@ -41,9 +49,13 @@ const char* const kUsage =
     "         (postgresql://HOST:PORT/DATABASE); the login's password comes from the setting\n"
     "         database/server_password or libpq's password file, never from the URI.\n"
     "         --init-demo installs the ERP and the demo plant on an empty database.\n"
-    "  demo   creates the demo plant in DIR (once) for the station NAME.\n"
+    "  demo   creates the demo plant in DIR (once) for the station NAME; with --server,\n"
+    "         installs the ERP and the demo plant on an empty PostgreSQL database (as the\n"
+    "         URI's login) and refuses a database that holds something else.\n"
     "  run    plays the ERP and opens the station (needs a display). Language N: 1 Portuguese\n"
     "         (default), 2 Spanish, 3 English. Company N: a registered company (default 1).\n"
+    "         With --server the station books on the PostgreSQL server as the login named\n"
+    "         like the ERP user (default operador), password as for sql --server.\n"
     "  line   runs the station headless on one line with its simulators and feeds it boxes\n"
     "         (erp-host line --help).\n"
     "  label  draws ZPL labels as PNG pictures: a printer file, or a booked box's label\n"
@@ -54,6 +66,57 @@ int usage(QTextStream& err, const QString& problem) {
     err << "erp-host: " << problem << '\n' << kUsage;
     err.flush();
     return kUsageError;
+}
+
+// The demo plant on a PostgreSQL server: installed once on an empty database; a database that
+// holds the demo plant already is left as it was, one that holds anything else is refused.
+int demoOnServer(const QString& uri, const QString& station, QTextStream& out, QTextStream& err) {
+    auto connected = connectServer(uri, QString());
+    if (!connected.ok()) {
+        err << "erp-host: cannot use the server: " << connected.error() << '\n';
+        err.flush();
+        return 1;
+    }
+    server::pg::PgSession& session = *connected.value();
+    try {
+        const bool installed = !server::pginstall::installedVersions(session).empty();
+        const QString plants =
+            server::pginstall::PgExec(session)
+                .scalar(installed ? QStringLiteral("SELECT count(*) FROM korva_fis.empresa")
+                                  : QStringLiteral("SELECT 0"))
+                .value_or(QString());
+        out << "Servidor ERP: " << session.serverName() << '\n';
+        if (installed && plants != QStringLiteral("0")) {
+            // Bring an older installation up to date; the plant stays as it is.
+            server::pginstall::InstallOptions options;
+            options.rolePassword = platform::system::rolePassword();
+            const auto updated = server::pginstall::installErp(session, options);
+            if (!updated.ok()) {
+                err << "erp-host: " << updated.error() << '\n';
+                err.flush();
+                return 1;
+            }
+            out << "Planta de demonstração já existente; mantida como estava.\n";
+        } else {
+            const auto done = installDemo(session, station.trimmed().toUpper(), out);
+            if (!done.ok()) {
+                err << "erp-host: " << done.error() << '\n';
+                err.flush();
+                return 1;
+            }
+            out << "Planta de demonstração criada.\n";
+        }
+        out << "Estação de trabalho: " << station.trimmed().toUpper() << '\n';
+        out << "Usuário do operador: " << server::kDemoOperator
+            << " (login do PostgreSQL: " << QString::fromLatin1(server::kDemoOperator).toLower()
+            << ")\n";
+        out.flush();
+    } catch (const std::exception& e) {
+        err << QString::fromUtf8(e.what()) << '\n';
+        err.flush();
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -67,18 +130,24 @@ int runDemoCommand(const QStringList& args, QTextStream& out, QTextStream& err) 
         out << kUsage;
         return 0;
     }
-    const Arguments p = parseArguments(args, {QStringLiteral("data"), QStringLiteral("station")});
+    const Arguments p = parseArguments(
+        args, {QStringLiteral("data"), QStringLiteral("server"), QStringLiteral("station")});
     if (!p.error.isEmpty()) {
         return usage(err, p.error);
     }
     if (!p.positional.isEmpty()) {
         return usage(err, QStringLiteral("unexpected argument %1").arg(p.positional.first()));
     }
-    if (!p.has(QStringLiteral("data"))) {
-        return usage(err, QStringLiteral("--data DIR is required"));
+    if (p.has(QStringLiteral("data")) == p.has(QStringLiteral("server"))) {
+        return usage(err, p.has(QStringLiteral("data"))
+                              ? QStringLiteral("--data and --server exclude each other")
+                              : QStringLiteral("--data DIR is required (or --server URI)"));
+    }
+    const QString station = p.value(QStringLiteral("station"), platform::system::workstationName());
+    if (p.has(QStringLiteral("server"))) {
+        return demoOnServer(p.value(QStringLiteral("server")), station, out, err);
     }
     const QString folder = QFileInfo(p.value(QStringLiteral("data"))).absoluteFilePath();
-    const QString station = p.value(QStringLiteral("station"), platform::system::workstationName());
     server::ErpServerOptions options = serverOptions(folder, defaultUser());
     options.create = true;
     auto opened = server::ErpServer::open(options);

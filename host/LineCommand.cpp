@@ -15,6 +15,7 @@ namespace {
 
 const char* const kLineUsage =
     "usage: erp-host line --data DIR --line ID --boxes N [--seed S] [--printer-port P]\n"
+    "       erp-host line --server URI --line ID --boxes N [--seed S] ...\n"
     "                     [--station NAME] [--labels DIR] [--module PATH] [--weighing-ms MS]\n"
     "                     [--label-pause-ms MS] [--box-timeout-ms MS] [--free-ports]\n"
     "                     [--print-pre-labels] [--good-only] [--create]\n"
@@ -27,9 +28,12 @@ const char* const kLineUsage =
     "  changed for the run (ports, --weighing-ms) are put back afterwards, and by the next run\n"
     "  or station start when the run was killed. --labels stores each label job in DIR.\n"
     "  --print-pre-labels prints more pre-labels when the line runs out. DIR must be a data\n"
-    "  folder; --create makes a new one with the demo plant. NAME (default: this computer's\n"
-    "  name) has at least 4 characters. Exit code 0 when every box was fed and came out as\n"
-    "  expected.\n";
+    "  folder; --create makes a new one with the demo plant. --server runs the station on the\n"
+    "  ERP on a PostgreSQL server (postgresql://HOST:PORT/DATABASE, with the demo plant\n"
+    "  installed by erp-host demo --server) as the login operador, whose password comes from\n"
+    "  the setting database/server_password or libpq's password file. NAME (default: this\n"
+    "  computer's name) has at least 4 characters. Exit code 0 when every box was fed and\n"
+    "  came out as expected.\n";
 
 int lineUsage(QTextStream& err, const QString& problem) {
     err << "erp-host: " << problem << '\n' << kLineUsage;
@@ -149,10 +153,11 @@ int runLineCommand(const QStringList& args, QTextStream& out, QTextStream& err) 
     }
     const Arguments p = parseArguments(
         args,
-        {QStringLiteral("data"), QStringLiteral("line"), QStringLiteral("boxes"),
-         QStringLiteral("seed"), QStringLiteral("printer-port"), QStringLiteral("station"),
-         QStringLiteral("labels"), QStringLiteral("module"), QStringLiteral("weighing-ms"),
-         QStringLiteral("label-pause-ms"), QStringLiteral("box-timeout-ms")},
+        {QStringLiteral("data"), QStringLiteral("server"), QStringLiteral("line"),
+         QStringLiteral("boxes"), QStringLiteral("seed"), QStringLiteral("printer-port"),
+         QStringLiteral("station"), QStringLiteral("labels"), QStringLiteral("module"),
+         QStringLiteral("weighing-ms"), QStringLiteral("label-pause-ms"),
+         QStringLiteral("box-timeout-ms")},
         {QStringLiteral("free-ports"), QStringLiteral("print-pre-labels"),
          QStringLiteral("good-only"), QStringLiteral("create")});
     if (!p.error.isEmpty()) {
@@ -161,13 +166,26 @@ int runLineCommand(const QStringList& args, QTextStream& out, QTextStream& err) 
     if (!p.positional.isEmpty()) {
         return lineUsage(err, QStringLiteral("unexpected argument %1").arg(p.positional.first()));
     }
-    for (const char* required : {"data", "line", "boxes"}) {
+    const bool onServer = p.has(QStringLiteral("server"));
+    if (onServer == p.has(QStringLiteral("data"))) {
+        return lineUsage(err, onServer ? QStringLiteral("--data and --server exclude each other")
+                                       : QStringLiteral("--data is required (or --server URI)"));
+    }
+    if (onServer && p.flag(QStringLiteral("create"))) {
+        return lineUsage(err, QStringLiteral("--create is for a data folder; erp-host demo "
+                                             "--server installs the demo plant on a server"));
+    }
+    for (const char* required : {"line", "boxes"}) {
         if (!p.has(QString::fromLatin1(required))) {
             return lineUsage(err, QStringLiteral("--%1 is required").arg(required));
         }
     }
     LineRunOptions o;
-    o.folder = QFileInfo(p.value(QStringLiteral("data"))).absoluteFilePath();
+    if (onServer) {
+        o.serverUri = p.value(QStringLiteral("server")).trimmed();
+    } else {
+        o.folder = QFileInfo(p.value(QStringLiteral("data"))).absoluteFilePath();
+    }
     o.create = p.flag(QStringLiteral("create"));
     o.station = p.value(QStringLiteral("station"));
     if (p.has(QStringLiteral("station"))) {

@@ -19,6 +19,10 @@ namespace host {
 
 struct LineRunOptions {
     QString folder;  // the embedded server's data folder
+    // A PostgreSQL server (URI or libpq's key=value form) in place of the folder. The station
+    // logs in as the demo plant's operator, whose password comes from the settings or libpq's
+    // password file.
+    QString serverUri;
     // A folder that does not exist is created (with the demo plant) only when asked for, so a
     // mistyped folder is reported instead of becoming a new plant.
     bool create = false;

@@ -1,13 +1,16 @@
 #include "host/LineCommandOverrides.h"
 
 #include "platform/db/DbError.h"
-#include "server/SqlExec.h"
+#include "sim/ErpLink.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+
+#include <libpq-fe.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -50,13 +53,13 @@ Target targetOf(Override what) {
 
 QString selectOf(Override what) {
     const Target t = targetOf(what);
-    return QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+    return QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :chave")
         .arg(QLatin1String(t.column), QLatin1String(t.table), QLatin1String(t.keyColumn));
 }
 
 QString updateOf(Override what) {
     const Target t = targetOf(what);
-    return QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
+    return QStringLiteral("UPDATE %1 SET %2 = :valor WHERE %3 = :chave")
         .arg(QLatin1String(t.table), QLatin1String(t.column), QLatin1String(t.keyColumn));
 }
 
@@ -90,15 +93,38 @@ std::optional<Value> decode(const QByteArray& field) {
     return std::nullopt;
 }
 
+Value current(const sim::ErpLink& link, Override what, double key) {
+    return link.scalar(selectOf(what), {{QStringLiteral("chave"), Value::fromFloat(key)}});
+}
+
+void write(const sim::ErpLink& link, Override what, double key, const Value& value) {
+    link.execute(updateOf(what), {{QStringLiteral("valor"), value},
+                                  {QStringLiteral("chave"), Value::fromFloat(key)}});
+}
+
 // Puts one setting back unless someone changed it since the run set it.
-bool undo(const server::SqlExec& sql, Override what, double key, const Value& old,
+bool undo(const sim::ErpLink& link, Override what, double key, const Value& old,
           const QByteArray& setByRun) {
-    const Value now = sql.scalar(selectOf(what), {Value::fromFloat(key)});
-    if (encode(now) != setByRun) {
+    if (encode(current(link, what, key)) != setByRun) {
         return false;
     }
-    sql.execute(updateOf(what), {old, Value::fromFloat(key)});
+    write(link, what, key, old);
     return true;
+}
+
+// A value of libpq's reading of a server name, or `fallback`.
+QString conninfoValue(const QString& serverName, const char* keyword, const QString& fallback) {
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(serverName.toUtf8().constData(), &error);
+    PQfreemem(error);
+    QString value;
+    for (PQconninfoOption* o = options; o != nullptr && o->keyword != nullptr; ++o) {
+        if (o->val != nullptr && QByteArray(o->keyword) == keyword) {
+            value = QString::fromUtf8(o->val);
+        }
+    }
+    PQconninfoFree(options);
+    return value.isEmpty() ? fallback : value;
 }
 
 struct Entry {
@@ -127,14 +153,35 @@ std::optional<Entry> parseEntry(const QByteArray& line) {
 
 }  // namespace
 
-Overrides::Overrides(const server::SqlExec& sql, QString folder)
-    : sql_(sql), folder_(std::move(folder)) {}
+QString journalFolder(const sim::ErpPlace& place) {
+    if (!place.onServer()) {
+        return place.folder;
+    }
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (state.isEmpty()) {
+        state = QDir::home().filePath(QStringLiteral(".local/state"));
+    }
+    const QString uri = place.serverUri.trimmed();
+    const QString host =
+        conninfoValue(uri, "host", conninfoValue(uri, "hostaddr", QStringLiteral("localhost")));
+    const QString port = conninfoValue(uri, "port", QStringLiteral("5432"));
+    const QString database =
+        conninfoValue(uri, "dbname", conninfoValue(uri, "user", qEnvironmentVariable("USER")));
+    // Only characters every file system takes; the parts stay readable for whoever looks.
+    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9._-]"));
+    QString name = QStringLiteral("%1_%2_%3").arg(host, port, database);
+    name.replace(unsafe, QStringLiteral("_"));
+    return QDir(state).filePath(QStringLiteral("korva/line-runner/") + name);
+}
+
+Overrides::Overrides(const sim::ErpLink& link, QString folder)
+    : link_(link), folder_(std::move(folder)) {}
 
 Overrides::~Overrides() {
     bool allBack = true;
     for (auto it = changes_.rbegin(); it != changes_.rend(); ++it) {
         try {
-            undo(sql_, it->what, it->key, it->old, encode(it->set));
+            undo(link_, it->what, it->key, it->old, encode(it->set));
         } catch (const DbError&) {
             // The journal stays: the next start puts the setting back.
             allBack = false;
@@ -150,6 +197,10 @@ Overrides::~Overrides() {
 
 void Overrides::journal(const Change& change) {
     if (fd_ < 0) {
+        if (!QDir().mkpath(folder_)) {
+            throw DbError(QStringLiteral("cannot create the folder %1 of the run's undo journal")
+                              .arg(folder_));
+        }
         // Names sort by the time of the run, so journals left by several runs are replayed
         // newest first.
         path_ = QDir(folder_).filePath(
@@ -179,13 +230,13 @@ void Overrides::journal(const Change& change) {
 }
 
 void Overrides::set(Override what, double key, const Value& value) {
-    Change change{what, key, sql_.scalar(selectOf(what), {Value::fromFloat(key)}), value};
+    Change change{what, key, current(link_, what, key), value};
     journal(change);
-    sql_.execute(updateOf(what), {value, Value::fromFloat(key)});
+    write(link_, what, key, value);
     changes_.push_back(std::move(change));
 }
 
-int restoreLeftOverrides(const server::SqlExec& sql, const QString& folder, QString* problems) {
+int restoreLeftOverrides(const sim::ErpLink& link, const QString& folder, QString* problems) {
     QStringList names = QDir(folder).entryList({QString::fromLatin1(kJournalPrefix) + u'*'},
                                                QDir::Files, QDir::Name);
     std::reverse(names.begin(), names.end());
@@ -238,9 +289,9 @@ int restoreLeftOverrides(const server::SqlExec& sql, const QString& folder, QStr
         }
         try {
             int back = 0;
-            server::inTransaction(sql, true, [&] {
+            link.inTransaction([&] {
                 for (auto it = entries.crbegin(); it != entries.crend(); ++it) {
-                    back += undo(sql, it->what, it->key, it->old, it->set) ? 1 : 0;
+                    back += undo(link, it->what, it->key, it->old, it->set) ? 1 : 0;
                 }
             });
             restored += back;

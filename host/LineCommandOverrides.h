@@ -6,16 +6,17 @@
 
 #include <vector>
 
-namespace server {
-class SqlExec;
-}
+namespace sim {
+class ErpLink;
+struct ErpPlace;
+}  // namespace sim
 
 // The settings the line runner changes for one run (a line's controller port and weighing
 // window, the station's printer port and PLC tag server). A plant's data must not keep them when
 // the run is killed, so each change is first written, with the value it replaces, to an undo
-// journal in the data folder, locked by the running process. The run puts the values back at its
-// end and removes its journal; a journal whose process died is replayed by the next program that
-// calls restoreLeftOverrides on the folder.
+// journal in a folder of the server's (see journalFolder), locked by the running process. The run
+// puts the values back at its end and removes its journal; a journal whose process died is
+// replayed by the next program that calls restoreLeftOverrides on the server.
 namespace host::line {
 
 // Which settings the runner may change: a journal names nothing else, so a journal edited by
@@ -27,10 +28,16 @@ enum class Override {
     StationTagServer,    // KORVA_PCP.PARAMETRO_BALANCA.PLC_TAG_SERVER, by parameter id
 };
 
+// Where the journals of runs on a server are kept: an embedded server's data folder; for a
+// PostgreSQL server a folder of this user's state directory ($XDG_STATE_HOME, else
+// ~/.local/state) under korva/line-runner, named after the server's host, port and database, so
+// that every run on the same server finds the journals of the runs before it.
+QString journalFolder(const sim::ErpPlace& place);
+
 class Overrides {
 public:
-    // The journal is created on the first change.
-    Overrides(const server::SqlExec& sql, QString folder);
+    // The journal is created in `folder` on the first change.
+    Overrides(const sim::ErpLink& link, QString folder);
     // Puts every changed setting back (newest change first) and removes the journal.
     ~Overrides();
     Overrides(const Overrides&) = delete;
@@ -49,7 +56,7 @@ private:
     };
     void journal(const Change& change);
 
-    const server::SqlExec& sql_;
+    const sim::ErpLink& link_;
     const QString folder_;
     QString path_;
     int fd_ = -1;
@@ -60,7 +67,7 @@ private:
 // first, and removes them; a journal still locked by a running process is left alone. A setting
 // changed by someone else since the run set it keeps its new value. Returns how many settings
 // were put back; journals that cannot be read are left in place and reported in `problems`.
-int restoreLeftOverrides(const server::SqlExec& sql, const QString& folder,
+int restoreLeftOverrides(const sim::ErpLink& link, const QString& folder,
                          QString* problems = nullptr);
 
 }  // namespace host::line

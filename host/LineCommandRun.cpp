@@ -10,8 +10,8 @@
 #include "platform/system/Workstation.h"
 #include "server/DemoPlant.h"
 #include "server/ErpServer.h"
-#include "server/SqlExec.h"
 #include "sim/ConveyorSimulator.h"
+#include "sim/ErpLink.h"
 #include "sim/LineFeeder.h"
 #include "sim/PackerSimulator.h"
 #include "sim/PlcSimulator.h"
@@ -119,18 +119,23 @@ struct Station {
     sim::PlcOptions plc;
 };
 
-Station readStation(const server::SqlExec& sql, const QString& station) {
+Station readStation(const sim::ErpLink& sql, const QString& station) {
     const auto rows = sql.query(
         QStringLiteral(
             "SELECT ID_PARAMETRO_BALANCA, PORTA_IMPRESSORA_1, PORTA_LEITOR, STRING_INICIO_LEITOR,"
             " STRING_FIM_LEITOR, POSICOES_ESTAB, POSICOES_PESO, TAMANHO_STRING, NUMERO_DECIMAIS,"
             " INICIO_STRING, FIM_STRING, CARACTER_ESTAB, PLC_TAG_IDENTIFICADOR,"
             " PLC_TAG_READ_ITEM1, PLC_TAG_WRITE_ITEM1 FROM KORVA_PCP.PARAMETRO_BALANCA"
-            " WHERE ESTACAO = ? ORDER BY ID_PARAMETRO_BALANCA"),
-        {Value::fromString(station)});
+            " WHERE ESTACAO = :estacao ORDER BY ID_PARAMETRO_BALANCA"),
+        {{QStringLiteral("estacao"), Value::fromString(station)}});
     if (rows.empty()) {
         throw platform::db::DbError(
-            QStringLiteral("the station %1 has no peripheral parameters").arg(station));
+            QStringLiteral("the station %1 has no peripheral parameters%2")
+                .arg(station, sql.onServer()
+                                  ? QStringLiteral(" on the server (the demo plant of a "
+                                                   "server is installed for one station: "
+                                                   "run with --station NAME)")
+                                  : QString()));
     }
     const auto& r = rows.front();
     Station s;
@@ -159,8 +164,8 @@ Station readStation(const server::SqlExec& sql, const QString& station) {
     }
     const auto scale =
         sql.query(QStringLiteral("SELECT COMUNICACAO, PORTA FROM KORVA_PCP.PARAMETRO_BALANCA_ITEM "
-                                 "WHERE ID_PARAMETRO_BALANCA = ? ORDER BY PADRAO DESC"),
-                  {Value::fromFloat(s.parameterId)});
+                                 "WHERE ID_PARAMETRO_BALANCA = :id ORDER BY PADRAO DESC"),
+                  {{QStringLiteral("id"), Value::fromFloat(s.parameterId)}});
     if (!scale.empty()) {
         s.scaleKind = scale.front()[0].asString();
         s.scalePort = scale.front()[1].asString().trimmed();
@@ -213,7 +218,7 @@ QString statusOf(QWidget& screen) {
     return status != nullptr ? status->text() : QString();
 }
 
-double maxOutcomeId(const server::SqlExec& sql) {
+double maxOutcomeId(const sim::ErpLink& sql) {
     return sql
         .scalar(QStringLiteral("SELECT coalesce(max(ID_PRODUCAO_AUTOMATICA), 0) FROM "
                                "KORVA_PCP.PRODUCAO_AUTOMATICA"))
@@ -237,14 +242,15 @@ struct Outcome {
 
 // The outcome rows of the run's line written after row `id`: another run or station on the
 // same folder writes rows of its own line, which are not this run's boxes.
-std::vector<Outcome> outcomesAfter(const server::SqlExec& sql, int line, double id) {
+std::vector<Outcome> outcomesAfter(const sim::ErpLink& sql, int line, double id) {
     std::vector<Outcome> found;
     for (const auto& r :
          sql.query(QStringLiteral("SELECT ID_PRODUCAO_AUTOMATICA, MENSAGEM_ERRO, ID_LOTE_ENTRADA, "
                                   "STRING_PLC FROM KORVA_PCP.PRODUCAO_AUTOMATICA WHERE "
-                                  "ID_PRODUCAO_AUTOMATICA > ? AND ID_LINHA_PRODUCAO = ? "
+                                  "ID_PRODUCAO_AUTOMATICA > :id AND ID_LINHA_PRODUCAO = :linha "
                                   "ORDER BY ID_PRODUCAO_AUTOMATICA"),
-                   {Value::fromFloat(id), Value::fromFloat(line)})) {
+                   {{QStringLiteral("id"), Value::fromFloat(id)},
+                    {QStringLiteral("linha"), Value::fromFloat(line)}})) {
         found.push_back({r[0].asFloat(), r[1].asString(), !r[2].isNull(), r[3].asString()});
     }
     return found;
@@ -270,14 +276,19 @@ platform::Result<LineRunSummary> runLine(const LineRunOptions& o, QTextStream& l
         qputenv("KORVA_LABEL_PAUSE_MS", QByteArray::number(o.labelPauseMs));
     }
     const QString user = QString::fromLatin1(server::kDemoOperator);
-    server::ErpServerOptions serverOptions = host::serverOptions(o.folder, user);
-    serverOptions.create = o.create;
-    auto opened = server::ErpServer::open(serverOptions);
+    const sim::ErpPlace place{o.folder, o.serverUri};
+    if (place.onServer() && o.create) {
+        return R::failure(
+            QStringLiteral("--create is for a data folder; a server's demo plant is "
+                           "installed by erp-host demo --server"));
+    }
+    auto opened = sim::ErpLink::open({place, user, o.create});
     if (!opened) {
         return R::failure(opened.error());
     }
-    std::unique_ptr<server::ErpServer> erp = std::move(opened).value();
-    const server::SqlExec sql(erp->handle());
+    const std::unique_ptr<sim::ErpLink> link = std::move(opened).value();
+    const sim::ErpLink& sql = *link;
+    const QString journals = line::journalFolder(place);
 
     LineRunSummary summary;
     summary.line = o.line;
@@ -296,19 +307,21 @@ platform::Result<LineRunSummary> runLine(const LineRunOptions& o, QTextStream& l
     std::unique_ptr<sim::BoxStream> stream;
     try {
         QString journalProblems;
-        if (const int back = line::restoreLeftOverrides(sql, o.folder, &journalProblems);
+        if (const int back = line::restoreLeftOverrides(sql, journals, &journalProblems);
             back > 0) {
             log << "put back " << back << " settings a killed run had changed\n";
         }
         log << journalProblems;
-        server::seedDemoPlant(erp->connection(), station);
-        line::Overrides restore(sql, o.folder);
+        if (server::ErpServer* erp = link->embedded()) {
+            server::seedDemoPlant(erp->connection(), station);
+        }
+        line::Overrides restore(sql, journals);
         const auto lineRows = sql.query(
             QStringLiteral("SELECT DESCRICAO, FORNECEDOR_ESTEIRA_AUTOMAT, PORT_AUTOMATIZACAO, "
                            "TIMEOUT_PESAGEM, CODIGO_EMPRESA, TIPO_PROCESSO "
                            "FROM KORVA_PCP.LINHA_PRODUCAO "
-                           "WHERE ID_LINHA_PRODUCAO = ?"),
-            {Value::fromFloat(o.line)});
+                           "WHERE ID_LINHA_PRODUCAO = :linha"),
+            {{QStringLiteral("linha"), Value::fromFloat(o.line)}});
         if (lineRows.empty()) {
             return R::failure(QStringLiteral("line %1 does not exist").arg(o.line));
         }
@@ -331,7 +344,7 @@ platform::Result<LineRunSummary> runLine(const LineRunOptions& o, QTextStream& l
                 << "ERROR_0006\n";
         }
 
-        auto streamOpened = sim::BoxStream::open(o.folder, o.line, o.stream);
+        auto streamOpened = sim::BoxStream::open(place, o.line, o.stream);
         if (!streamOpened) {
             return R::failure(streamOpened.error());
         }
@@ -447,18 +460,13 @@ platform::Result<LineRunSummary> runLine(const LineRunOptions& o, QTextStream& l
         }
 
         // The station, as the ERP opens it.
-        {
-            platform::db::Connection connection(QStringLiteral("ERP_LINE_RUNNER"));
-            connection.attach(erp->handle());
-            handOver(connection, o.folder, user, company, QStringLiteral("1"));
-            connection.detach();
-        }
+        handOver(link->connection(), place.name(), user, company, QStringLiteral("1"));
         const QString modulePath = o.module.isEmpty() ? defaultModulePath() : o.module;
         if (auto loaded = module.load(modulePath); !loaded) {
             return R::failure(QStringLiteral("cannot load the station module: ") + loaded.error());
         }
         line::DialogCloser dialogs;
-        module.open(erp->handle(), false);
+        module.open(link->handle(), false);
         screen = findScreen();
         if (screen.isNull()) {
             return R::failure(QStringLiteral("the station screen did not open"));

@@ -44,13 +44,13 @@ private:
 
 }  // namespace
 
-platform::Result<std::unique_ptr<ConsoleServer>> openPgConsole(const PgConsoleOptions& options,
-                                                               QTextStream& out) {
-    using R = platform::Result<std::unique_ptr<ConsoleServer>>;
+platform::Result<std::shared_ptr<server::pg::PgSession>> connectServer(const QString& serverName,
+                                                                       const QString& user) {
+    using R = platform::Result<std::shared_ptr<server::pg::PgSession>>;
     // The login's own password; the role password of the ERP is another one.
     const QString password =
         platform::system::settingValue(QStringLiteral("database/server_password"), QString());
-    auto login = server::pginstall::operatorLogin(options.serverName, options.user, password);
+    auto login = server::pginstall::operatorLogin(serverName, user, password);
     if (!login.ok()) {
         return R::failure(login.error());
     }
@@ -59,22 +59,40 @@ platform::Result<std::unique_ptr<ConsoleServer>> openPgConsole(const PgConsoleOp
     if (!connected.ok()) {
         return R::failure(connected.error());
     }
+    return std::shared_ptr<server::pg::PgSession>(std::move(connected).value());
+}
+
+platform::Result<bool> installDemo(server::pg::PgSession& session, const QString& station,
+                                   QTextStream& out) {
+    server::pginstall::InstallOptions install;
+    install.rolePassword = platform::system::rolePassword();
+    server::pginstall::DemoCopyResult copied;
+    install.fill = [&](server::pg::PgSession& s) {
+        copied = server::pginstall::copyDemoPlant(s, station);
+    };
+    const auto installed = server::pginstall::installErp(session, install);
+    if (!installed.ok()) {
+        return platform::Result<bool>::failure(installed.error());
+    }
+    out << "ERP installed on " << session.serverName() << " (schema version "
+        << installed.value().toVersion << "); demo plant for station " << station << ": "
+        << copied.rows << " rows in " << copied.tables << " tables\n";
+    out.flush();
+    return true;
+}
+
+platform::Result<std::unique_ptr<ConsoleServer>> openPgConsole(const PgConsoleOptions& options,
+                                                               QTextStream& out) {
+    using R = platform::Result<std::unique_ptr<ConsoleServer>>;
+    auto connected = connectServer(options.serverName, options.user);
+    if (!connected.ok()) {
+        return R::failure(connected.error());
+    }
     std::shared_ptr<server::pg::PgSession> session = std::move(connected).value();
     if (!options.demoStation.isEmpty()) {
-        server::pginstall::InstallOptions install;
-        install.rolePassword = platform::system::rolePassword();
-        server::pginstall::DemoCopyResult copied;
-        install.fill = [&](server::pg::PgSession& s) {
-            copied = server::pginstall::copyDemoPlant(s, options.demoStation);
-        };
-        const auto installed = server::pginstall::installErp(*session, install);
-        if (!installed.ok()) {
+        if (auto installed = installDemo(*session, options.demoStation, out); !installed.ok()) {
             return R::failure(installed.error());
         }
-        out << "ERP installed on " << session->serverName() << " (schema version "
-            << installed.value().toVersion << "); demo plant for station " << options.demoStation
-            << ": " << copied.rows << " rows in " << copied.tables << " tables\n";
-        out.flush();
     }
     return std::unique_ptr<ConsoleServer>(std::make_unique<PgConsoleServer>(std::move(session)));
 }

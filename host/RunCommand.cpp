@@ -10,7 +10,8 @@
 #include "platform/system/Workstation.h"
 #include "server/DemoPlant.h"
 #include "server/ErpServer.h"
-#include "server/SqlExec.h"
+#include "server/pg/PgSession.h"
+#include "sim/ErpLink.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,6 +28,7 @@ namespace {
 
 struct RunOptions {
     QString folder;
+    QString serverUri;
     QString user;
     QString station;
     QString language = QStringLiteral("1");
@@ -36,11 +38,12 @@ struct RunOptions {
 };
 
 bool parseRun(const QStringList& args, RunOptions& o, QString& problem) {
-    const Arguments p = parseArguments(
-        args,
-        {QStringLiteral("data"), QStringLiteral("user"), QStringLiteral("station"),
-         QStringLiteral("language"), QStringLiteral("company"), QStringLiteral("module")},
-        {QStringLiteral("non-modal")});
+    const Arguments p =
+        parseArguments(args,
+                       {QStringLiteral("data"), QStringLiteral("server"), QStringLiteral("user"),
+                        QStringLiteral("station"), QStringLiteral("language"),
+                        QStringLiteral("company"), QStringLiteral("module")},
+                       {QStringLiteral("non-modal")});
     if (!p.error.isEmpty()) {
         problem = p.error;
         return false;
@@ -49,11 +52,16 @@ bool parseRun(const QStringList& args, RunOptions& o, QString& problem) {
         problem = QStringLiteral("unknown argument %1").arg(p.positional.first());
         return false;
     }
-    if (!p.has(QStringLiteral("data"))) {
-        problem = QStringLiteral("--data DIR is required");
+    if (p.has(QStringLiteral("data")) == p.has(QStringLiteral("server"))) {
+        problem = p.has(QStringLiteral("data"))
+                      ? QStringLiteral("--data and --server exclude each other")
+                      : QStringLiteral("--data DIR is required (or --server URI)");
         return false;
     }
-    o.folder = QFileInfo(p.value(QStringLiteral("data"))).absoluteFilePath();
+    if (p.has(QStringLiteral("data"))) {
+        o.folder = QFileInfo(p.value(QStringLiteral("data"))).absoluteFilePath();
+    }
+    o.serverUri = p.value(QStringLiteral("server")).trimmed();
     o.user = p.value(QStringLiteral("user"));
     o.station = p.value(QStringLiteral("station"));
     o.language = p.value(QStringLiteral("language"), o.language).trimmed();
@@ -133,40 +141,43 @@ int runRunCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
     const QString station =
         o.station.isEmpty() ? platform::system::workstationName() : o.station.trimmed().toUpper();
 
-    server::ErpServerOptions options = serverOptions(o.folder, user);
-    options.create = true;  // the demo's road: a new folder is seeded with the demo plant
-    auto opened = server::ErpServer::open(options);
+    const sim::ErpPlace place{o.folder, o.serverUri};
+    // The demo's road: a new folder is seeded with the demo plant.
+    auto opened = sim::ErpLink::open({place, user, true});
     if (!opened.ok()) {
-        err << opened.error() << '\n';
+        err << (place.onServer() ? "erp-host: cannot use the server: " : "") << opened.error()
+            << '\n';
         err.flush();
         return 1;
     }
-    std::unique_ptr<server::ErpServer> erp = std::move(opened).value();
+    const std::unique_ptr<sim::ErpLink> link = std::move(opened).value();
     StationModule module;
     try {
         // A line runner that was killed may have left its run's ports in the settings.
         QString leftOver;
-        line::restoreLeftOverrides(server::SqlExec(erp->handle()), o.folder, &leftOver);
+        line::restoreLeftOverrides(*link, line::journalFolder(place), &leftOver);
         err << leftOver;
-        const server::DemoSeedResult seeded = server::seedDemoPlant(erp->connection(), station);
-        out << "Pasta de dados do servidor ERP: " << QDir::toNativeSeparators(o.folder) << '\n';
-        if (seeded.plantSeeded) {
-            out << "Planta de demonstração criada.\n";
+        if (server::ErpServer* erp = link->embedded()) {
+            const server::DemoSeedResult seeded = server::seedDemoPlant(erp->connection(), station);
+            out << "Pasta de dados do servidor ERP: " << QDir::toNativeSeparators(o.folder) << '\n';
+            if (seeded.plantSeeded) {
+                out << "Planta de demonstração criada.\n";
+            }
+        } else {
+            out << "Servidor ERP: " << link->postgres()->serverName() << '\n';
         }
         out << "Estação de trabalho: " << station << '\n';
         out.flush();
 
-        platform::db::Connection connection(QStringLiteral("ERP_HOST"));
-        connection.attach(erp->handle());
-        if (!companyRegistered(connection, o.company)) {
-            connection.detach();
+        if (!companyRegistered(link->connection(), o.company)) {
             err << "erp-host: company " << o.company << " is not registered in "
-                << QDir::toNativeSeparators(o.folder) << '\n';
+                << (place.onServer() ? link->postgres()->serverName()
+                                     : QDir::toNativeSeparators(o.folder))
+                << '\n';
             err.flush();
             return 1;
         }
-        handOver(connection, o.folder, user, o.company, o.language);
-        connection.detach();
+        handOver(link->connection(), place.name(), user, o.company, o.language);
 
         const QString path = o.module.isEmpty() ? defaultModulePath() : o.module;
         const platform::Result<bool> loaded = module.load(path);
@@ -175,7 +186,7 @@ int runRunCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
             err.flush();
             return 1;
         }
-        module.open(erp->handle(), o.modal);
+        module.open(link->handle(), o.modal);
         if (!o.modal) {
             QApplication::exec();
         }

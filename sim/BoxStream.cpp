@@ -1,8 +1,6 @@
 #include "sim/BoxStream.h"
 
 #include "platform/db/DbError.h"
-#include "server/ErpServer.h"
-#include "server/SqlExec.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,7 +58,7 @@ const char* const kPreLabels =
     "  LEFT JOIN KORVA_VEN.EMBALAGEM e ON e.ID_EMBALAGEM = p.ID_EMBALAGEM\n"
     "  LEFT JOIN KORVA_PCP.ITEM_TABELA_PCP i ON i.ID_TABELA_PCP = pe.ID_TABELA_PCP\n"
     "        AND i.SEQUENCIAL_PRODUTO = pe.SEQUENCIAL_PRODUTO\n"
-    " WHERE pe.ID_LINHA_PRODUCAO = ? AND pe.ID_PRE_ETIQUETA BETWEEN ? AND ?\n"
+    " WHERE pe.ID_LINHA_PRODUCAO = :linha AND pe.ID_PRE_ETIQUETA BETWEEN :de AND :ate\n"
     " ORDER BY pe.ID_PRE_ETIQUETA";
 
 }  // namespace
@@ -116,24 +114,19 @@ QString StreamBox::describe() const {
         .arg(boxKindName(kind), what, outcome);
 }
 
-platform::Result<std::unique_ptr<BoxStream>> BoxStream::open(const QString& dataFolder, int line,
+platform::Result<std::unique_ptr<BoxStream>> BoxStream::open(const ErpPlace& place, int line,
                                                              BoxStreamOptions options) {
     using R = platform::Result<std::unique_ptr<BoxStream>>;
-    server::ErpServerOptions serverOptions;
-    serverOptions.dataFolder = dataFolder;
-    serverOptions.user = QStringLiteral("OPERADOR");
-    serverOptions.create = false;
-    auto opened = server::ErpServer::open(serverOptions);
+    auto opened = ErpLink::open({place, QStringLiteral("OPERADOR"), false});
     if (!opened) {
         return R::failure(opened.error());
     }
     try {
-        const server::SqlExec sql(opened.value()->handle());
-        const auto rows = sql.query(
+        const auto rows = opened.value()->query(
             QStringLiteral("SELECT FORNECEDOR_ESTEIRA_AUTOMAT, UTILIZA_ESTEIRA_AUTOMATIZADA, "
                            "IMPRIME_ETIQUETA_ERRO FROM KORVA_PCP.LINHA_PRODUCAO "
-                           "WHERE ID_LINHA_PRODUCAO = ?"),
-            {Value::fromFloat(line)});
+                           "WHERE ID_LINHA_PRODUCAO = :linha"),
+            {{QStringLiteral("linha"), Value::fromFloat(line)}});
         if (rows.empty()) {
             return R::failure(QStringLiteral("line %1 does not exist").arg(line));
         }
@@ -156,9 +149,9 @@ platform::Result<std::unique_ptr<BoxStream>> BoxStream::open(const QString& data
     }
 }
 
-BoxStream::BoxStream(std::unique_ptr<server::ErpServer> server, int line, LineKind kind,
-                     QString supplier, bool printsErrorLabels, BoxStreamOptions options)
-    : server_(std::move(server)),
+BoxStream::BoxStream(std::unique_ptr<ErpLink> link, int line, LineKind kind, QString supplier,
+                     bool printsErrorLabels, BoxStreamOptions options)
+    : link_(std::move(link)),
       line_(line),
       kind_(kind),
       supplier_(std::move(supplier)),
@@ -169,11 +162,11 @@ BoxStream::BoxStream(std::unique_ptr<server::ErpServer> server, int line, LineKi
 BoxStream::~BoxStream() = default;
 
 std::vector<BoxStream::PreLabel> BoxStream::readPreLabels(qint64 from, qint64 to) const {
-    const server::SqlExec sql(server_->handle());
     const auto rows =
-        sql.query(QString::fromLatin1(kPreLabels),
-                  {Value::fromFloat(line_), Value::fromFloat(static_cast<double>(from)),
-                   Value::fromFloat(static_cast<double>(to))});
+        link_->query(QString::fromLatin1(kPreLabels),
+                     {{QStringLiteral("linha"), Value::fromFloat(line_)},
+                      {QStringLiteral("de"), Value::fromFloat(static_cast<double>(from))},
+                      {QStringLiteral("ate"), Value::fromFloat(static_cast<double>(to))}});
     std::vector<PreLabel> found;
     for (const auto& r : rows) {
         PreLabel p;
@@ -240,28 +233,27 @@ platform::Result<bool> BoxStream::reload() {
 
 platform::Result<bool> BoxStream::printMore() {
     // New pre-labels like the line's last one, numbered on from the highest id of the line.
-    const server::SqlExec sql(server_->handle());
     const qint64 last = preLabels_.back().id;
     const qint64 base = static_cast<qint64>(line_) * 100000;
     const int count = 100;
     if (last + count >= base + 100000) {
         return refuse<bool>(QStringLiteral("line %1 has no pre-label numbers left").arg(line_));
     }
-    server::inTransaction(sql, true, [&] {
+    link_->inTransaction([&] {
         for (int n = 1; n <= count; ++n) {
             const qint64 id = last + n;
-            sql.execute(
+            link_->execute(
                 QStringLiteral(
                     "INSERT INTO KORVA_PCP.PRE_ETIQUETA (ID_PRE_ETIQUETA, ID_ALFA, "
                     "ID_LINHA_PRODUCAO, CODIGO_EMPRESA, SEQUENCIAL_PRODUTO, ID_TABELA_PCP, "
                     "DATA_CRIACAO, USUARIO_CRIACAO, AMOSTRA, AMOSTRA_AUTOMATICA, "
-                    "ULTIMA_ETIQUETA_LOTE) SELECT ?, ?, ID_LINHA_PRODUCAO, CODIGO_EMPRESA, "
+                    "ULTIMA_ETIQUETA_LOTE) SELECT :id, :alfa, ID_LINHA_PRODUCAO, CODIGO_EMPRESA, "
                     "SEQUENCIAL_PRODUTO, ID_TABELA_PCP, DATA_CRIACAO, USUARIO_CRIACAO, 'N', 0, 0 "
-                    "FROM KORVA_PCP.PRE_ETIQUETA WHERE ID_PRE_ETIQUETA = ?"),
-                {Value::fromFloat(static_cast<double>(id)),
-                 Value::fromString(
-                     QStringLiteral("P%1%2").arg(line_).arg(id - base, 5, 10, QLatin1Char('0'))),
-                 Value::fromFloat(static_cast<double>(last))});
+                    "FROM KORVA_PCP.PRE_ETIQUETA WHERE ID_PRE_ETIQUETA = :ultima"),
+                {{QStringLiteral("id"), Value::fromFloat(static_cast<double>(id))},
+                 {QStringLiteral("alfa"), Value::fromString(QStringLiteral("P%1%2").arg(line_).arg(
+                                              id - base, 5, 10, QLatin1Char('0')))},
+                 {QStringLiteral("ultima"), Value::fromFloat(static_cast<double>(last))}});
         }
     });
     return reload();

@@ -9,10 +9,7 @@
 #include <vector>
 
 #include "platform/Result.h"
-
-namespace server {
-class ErpServer;
-}
+#include "sim/ErpLink.h"
 
 namespace sim {
 
@@ -81,17 +78,21 @@ struct BoxStreamOptions {
     bool printPreLabels = false;
 };
 
-// A deterministic stream of boxes from the pre-labels of one line of a data folder of the
-// embedded server, numbered as the demo plant numbers them (line * 100000 + k). Each next() looks
-// at the folder as it is then: a pre-label is fresh while no booked row names it, so boxes are
-// meant to be fed one at a time and each one's outcome awaited before the next is drawn. Used from
-// one thread.
+// A deterministic stream of boxes from the pre-labels of one line of an ERP server, numbered as the
+// demo plant numbers them (line * 100000 + k). Each next() looks at the folder as it is then: a
+// pre-label is fresh while no booked row names it, so boxes are meant to be fed one at a time and
+// each one's outcome awaited before the next is drawn. Used from one thread.
 class BoxStream {
 public:
-    // Opens its own connection on the folder (which must exist). Refused for an unknown line,
-    // a line that is not automated, or one without pre-labels.
-    static platform::Result<std::unique_ptr<BoxStream>> open(const QString& dataFolder, int line,
+    // Opens its own session on the server (a data folder must exist) as the demo plant's
+    // operator. Refused for an unknown line, a line that is not automated, or one without
+    // pre-labels.
+    static platform::Result<std::unique_ptr<BoxStream>> open(const ErpPlace& place, int line,
                                                              BoxStreamOptions options = {});
+    static platform::Result<std::unique_ptr<BoxStream>> open(const QString& dataFolder, int line,
+                                                             BoxStreamOptions options = {}) {
+        return open(ErpPlace{dataFolder, {}}, line, options);
+    }
     ~BoxStream();
 
     int line() const { return line_; }
@@ -119,7 +120,7 @@ private:
         bool lotSampling = false;
         bool booked = false;
     };
-    BoxStream(std::unique_ptr<server::ErpServer> server, int line, LineKind kind, QString supplier,
+    BoxStream(std::unique_ptr<ErpLink> link, int line, LineKind kind, QString supplier,
               bool printsErrorLabels, BoxStreamOptions options);
     platform::Result<bool> reload();
     // The line's pre-labels with ids from `from` to `to`, by id.
@@ -130,7 +131,7 @@ private:
     qint64 gramsFor(const PreLabel& p, double netKg);
     QString controllerTextFor(const StreamBox& box) const;
 
-    std::unique_ptr<server::ErpServer> server_;
+    std::unique_ptr<ErpLink> link_;
     const int line_;
     const LineKind kind_;
     const QString supplier_;

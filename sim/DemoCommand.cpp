@@ -22,8 +22,6 @@
 
 #include "platform/db/DbError.h"
 #include "server/DemoPlant.h"
-#include "server/ErpServer.h"
-#include "server/SqlExec.h"
 #include "sim/BoxStream.h"
 #include "sim/DemoHandFeed.h"
 #include "sim/DemoLines.h"
@@ -43,21 +41,17 @@ struct DemoStream {
 };
 
 // The line's weighing window in milliseconds.
-platform::Result<qint64> weighingWindowMs(const QString& dataFolder, int line) {
-    server::ErpServerOptions options;
-    options.dataFolder = dataFolder;
-    options.user = QString::fromLatin1(server::kDemoOperator);
-    options.create = false;
-    auto opened = server::ErpServer::open(options);
+platform::Result<qint64> weighingWindowMs(const sim::ErpPlace& place, int line) {
+    auto opened = sim::ErpLink::open({place, QString::fromLatin1(server::kDemoOperator), false});
     if (!opened) {
         return platform::Result<qint64>::failure(opened.error());
     }
     try {
-        const server::SqlExec sql(opened.value()->handle());
         return static_cast<qint64>(
-            sql.scalar(QStringLiteral("SELECT TIMEOUT_PESAGEM FROM KORVA_PCP.LINHA_PRODUCAO "
-                                      "WHERE ID_LINHA_PRODUCAO = ?"),
-                       {platform::db::Value::fromFloat(line)})
+            opened.value()
+                ->scalar(QStringLiteral("SELECT TIMEOUT_PESAGEM FROM KORVA_PCP.LINHA_PRODUCAO "
+                                        "WHERE ID_LINHA_PRODUCAO = :linha"),
+                         {{QStringLiteral("linha"), platform::db::Value::fromFloat(line)}})
                 .asFloat());
     } catch (const platform::db::DbError& e) {
         return platform::Result<qint64>::failure(e.text());
@@ -134,7 +128,7 @@ void feedLine(DemoStream& line, sim::DemoLines& demo) {
 int runDemo(const QStringList& args) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Every automated line of a data folder at once, for a live demo: the label printer and\n"
+        "Every automated line of a plant at once, for a live demo: the label printer and\n"
         "one simulator per kind of line (PLC, packing controller, conveyor controller, serial\n"
         "reader and scale), each fed with the next box of its line's stream every few seconds\n"
         "while a station reads the line. Prints where each simulator can be reached (the\n"
@@ -147,13 +141,20 @@ int runDemo(const QStringList& args) {
     const QCommandLineOption data(QStringLiteral("data"),
                                   QStringLiteral("The data folder of the plant (must exist)."),
                                   QStringLiteral("dir"));
+    const QCommandLineOption server(
+        QStringLiteral("server"),
+        QStringLiteral("The plant's PostgreSQL server (postgresql://HOST:PORT/DATABASE), in place "
+                       "of --data; the password comes from the settings or libpq's password "
+                       "file."),
+        QStringLiteral("uri"));
     const QCommandLineOption interval(
         QStringLiteral("interval"),
         QStringLiteral("Seconds between two boxes of a line; 0 feeds no boxes."),
         QStringLiteral("seconds"), QStringLiteral("5"));
     const QCommandLineOption labels(QStringLiteral("labels"),
                                     QStringLiteral("Folder of the printed labels (default: "
-                                                   "the folder labels in the data folder)."),
+                                                   "the folder labels in the data folder, or "
+                                                   "in the current folder with --server)."),
                                     QStringLiteral("dir"));
     const QCommandLineOption linesOption(QStringLiteral("lines"),
                                          QStringLiteral("The lines to simulate, comma separated."),
@@ -177,8 +178,8 @@ int runDemo(const QStringList& args) {
         QStringLiteral("Port of the label printer (0 picks a free one)."), QStringLiteral("port"),
         QStringLiteral("9100"));
     const QCommandLineOption controlPort = controlPortOption();
-    parser.addOptions({data, interval, labels, linesOption, seed, plcPort, packerPort, conveyorPort,
-                       printerPort, controlPort});
+    parser.addOptions({data, server, interval, labels, linesOption, seed, plcPort, packerPort,
+                       conveyorPort, printerPort, controlPort});
     parser.process(args);
 
     // The stop signals are waited for, also the one that comes when the parent ends; they
@@ -194,9 +195,14 @@ int runDemo(const QStringList& args) {
             "from a shell or script that stays while they run, as ./run demo does)"));
     }
 
-    if (!parser.isSet(data) || !QFileInfo(parser.value(data)).isDir()) {
+    if (parser.isSet(data) == parser.isSet(server)) {
+        return fail(QStringLiteral("give either --data DIR or --server URI"));
+    }
+    if (parser.isSet(data) && !QFileInfo(parser.value(data)).isDir()) {
         return fail(QStringLiteral("--data must name an existing data folder"));
     }
+    const sim::ErpPlace place{parser.isSet(data) ? parser.value(data) : QString(),
+                              parser.value(server)};
     bool secondsOk = false;
     const double seconds = parser.value(interval).toDouble(&secondsOk);
     if (!secondsOk || seconds < 0 || seconds > 3600) {
@@ -226,7 +232,7 @@ int runDemo(const QStringList& args) {
         sim::BoxStreamOptions options;
         options.seed = static_cast<quint64>(seedValue.value()) + static_cast<quint64>(line);
         options.printPreLabels = true;
-        auto stream = sim::BoxStream::open(parser.value(data), line, options);
+        auto stream = sim::BoxStream::open(place, line, options);
         if (!stream) {
             return fail(QStringLiteral("line %1: %2").arg(line).arg(stream.error()));
         }
@@ -237,7 +243,7 @@ int runDemo(const QStringList& args) {
         }
         DemoStream demoStream{std::move(stream).value()};
         if (demoStream.stream->kind() == sim::LineKind::Serial) {
-            const auto window = weighingWindowMs(parser.value(data), line);
+            const auto window = weighingWindowMs(place, line);
             if (!window) {
                 return fail(QStringLiteral("line %1: %2").arg(line).arg(window.error()));
             }
@@ -249,7 +255,8 @@ int runDemo(const QStringList& args) {
     }
     const QString labelFolder = parser.isSet(labels)
                                     ? parser.value(labels)
-                                    : QDir(parser.value(data)).filePath(QStringLiteral("labels"));
+                                    : QDir(place.onServer() ? QDir::currentPath() : place.folder)
+                                          .filePath(QStringLiteral("labels"));
     auto started =
         sim::DemoLines::start(kinds, labelFolder, ports, [](const QString& event) { say(event); });
     if (!started) {
