@@ -226,8 +226,12 @@ bool PgSession::inTransaction() const {
 }
 
 QByteArray PgSession::nextStatementName() {
+    // The host and the station module each link their own copy of this code and share one
+    // lent connection: the counter's address tells the copies apart, so that their names never
+    // meet on the connection.
     static std::atomic<quint64> process{0};
-    return "korva_" + QByteArray::number(++process);
+    return "korva_" + QByteArray::number(reinterpret_cast<quintptr>(&process), 36) + '_' +
+           QByteArray::number(++process);
 }
 
 void PgSession::raise(const pg_result* result, const QString& statement) const {

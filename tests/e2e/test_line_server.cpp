@@ -1,0 +1,208 @@
+// Each kind of line run by the line runner twice with one seed: on the embedded server in a data
+// folder and on the ERP installed on a private PostgreSQL cluster. Both engines must give every
+// box the same outcome and the printer the same labels, byte for byte.
+#include "PgCluster.h"
+#include "host/LineCommand.h"
+#include "platform/system/Secrets.h"
+#include "server/pg/PgSession.h"
+#include "server/pginstall/PgDemoCopy.h"
+#include "server/pginstall/PgExec.h"
+#include "server/pginstall/PgInstall.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+namespace {
+
+constexpr const char* kStation = "PGLINE01";
+
+// The demo plant's operator as a login of the cluster: the ERP's user on PostgreSQL is the
+// session's login, and the line runner books as the operator. The login belongs to the role
+// that owns the ERP's objects, so it may read and write them without owning the server.
+void createOperatorLogin(server::pg::PgSession& owner, const QString& password) {
+    const server::pginstall::PgExec pg(owner);
+    pg.script(QStringLiteral(
+        "DO $$ BEGIN CREATE ROLE operador LOGIN; EXCEPTION WHEN duplicate_object THEN NULL; "
+        "END $$"));
+    pg.query(QStringLiteral("SELECT set_config('korva.senha_teste', $1, false)"),
+             {server::pginstall::textParam(password)});
+    pg.script(QStringLiteral(
+        "DO $$ BEGIN EXECUTE format('ALTER ROLE operador PASSWORD %L', "
+        "current_setting('korva.senha_teste')); END $$; "
+        "SELECT set_config('korva.senha_teste', '', false); GRANT korva TO operador"));
+}
+
+struct EngineRun {
+    host::LineRunSummary summary;
+    QStringList labels;  // the label jobs in the order they were printed
+    QString log;
+};
+
+class LineServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The cluster's folder is made before the test's temporary folder becomes TMPDIR: the
+        // server's own user must reach it.
+        QString error;
+        cluster_ = PgCluster::shared(&error);
+        ASSERT_NE(cluster_, nullptr) << error.toStdString();
+        ASSERT_TRUE(dir_.isValid());
+        const QString settings = dir_.filePath(QStringLiteral("korva.ini"));
+        {
+            // The in-process PLC answers a loaded test machine late now and then; the cycle is
+            // what is compared here, not the PLC's speed.
+            QFile ini(settings);
+            ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+            ini.write("[opc]\nresponse_timeout_ms=5000\n");
+        }
+        qputenv("KORVA_SETTINGS", QFile::encodeName(settings));
+        qputenv("TMPDIR", QFile::encodeName(dir_.path()));
+        // The runs' undo journals for a server go to the user's state folder.
+        qputenv("XDG_STATE_HOME", QFile::encodeName(dir_.path()));
+        // The logins' passwords come from libpq's password file, as on a plant's computer.
+        const QString passfile = dir_.filePath(QStringLiteral("pgpass"));
+        {
+            QFile f(passfile);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QStringLiteral("127.0.0.1:%1:*:*:%2\n")
+                        .arg(cluster_->port())
+                        .arg(PgCluster::password())
+                        .toUtf8());
+            f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        }
+        qputenv("PGPASSFILE", QFile::encodeName(passfile));
+        const QString database = cluster_->createDatabase();
+        ASSERT_FALSE(database.isEmpty());
+        uri_ = QStringLiteral("postgresql://127.0.0.1:%1/%2").arg(cluster_->port()).arg(database);
+
+        server::pg::registerPgBackend();
+        server::pg::PgLogin login;
+        login.serverName = cluster_->uri(database);
+        auto owner = server::pg::PgSession::connect(login);
+        ASSERT_TRUE(owner.ok()) << owner.error().toStdString();
+        server::pginstall::InstallOptions install;
+        install.rolePassword = platform::system::rolePassword();
+        install.fill = [](server::pg::PgSession& s) {
+            server::pginstall::copyDemoPlant(s, QString::fromLatin1(kStation));
+        };
+        const auto installed = server::pginstall::installErp(*owner.value(), install);
+        ASSERT_TRUE(installed.ok()) << installed.error().toStdString();
+        createOperatorLogin(*owner.value(), PgCluster::password());
+    }
+
+    void TearDown() override {
+        qunsetenv("KORVA_SETTINGS");
+        qunsetenv("TMPDIR");
+        qunsetenv("PGPASSFILE");
+        qunsetenv("XDG_STATE_HOME");
+    }
+
+    EngineRun run(int line, int boxes, quint64 seed, bool onServer) {
+        const QString name = onServer ? QStringLiteral("server") : QStringLiteral("folder");
+        host::LineRunOptions o;
+        if (onServer) {
+            o.serverUri = uri_;
+        } else {
+            o.folder = dir_.filePath(QStringLiteral("dados"));
+            o.create = true;
+        }
+        o.station = QString::fromLatin1(kStation);
+        o.module = QStringLiteral(KORVA_MODULE_PATH);
+        o.freePorts = true;
+        o.printerPort = 0;
+        o.labelsFolder = dir_.filePath(QStringLiteral("labels-%1-%2").arg(name).arg(line));
+        o.labelPauseMs = 20;
+        o.weighingMs = 250;
+        o.line = line;
+        o.boxes = boxes;
+        o.stream.seed = seed;
+        o.stream.mix = {45, 11, 11, 11, 11, 11};
+        EngineRun r;
+        QTextStream log(&r.log);
+        auto summary = host::runLine(o, log);
+        log.flush();
+        EXPECT_TRUE(summary.ok()) << name.toStdString() << ": " << summary.error().toStdString()
+                                  << "\n"
+                                  << r.log.toStdString();
+        if (!summary.ok()) {
+            return r;
+        }
+        r.summary = summary.value();
+        const QDir labels(o.labelsFolder);
+        for (const QString& file : labels.entryList(QDir::Files, QDir::Name)) {
+            QFile f(labels.filePath(file));
+            EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+            r.labels << QString::fromLatin1(f.readAll());
+        }
+        return r;
+    }
+
+    // Runs the line on both engines with one seed and compares what came out box by box.
+    void compare(int line, int boxes, quint64 seed) {
+        const EngineRun folder = run(line, boxes, seed, false);
+        const EngineRun server = run(line, boxes, seed, true);
+        ASSERT_EQ(folder.summary.boxes.size(), static_cast<size_t>(boxes))
+            << folder.log.toStdString();
+        ASSERT_EQ(server.summary.boxes.size(), static_cast<size_t>(boxes))
+            << server.log.toStdString();
+        int booked = 0;
+        for (int i = 0; i < boxes; ++i) {
+            const host::BoxResult& a = folder.summary.boxes[i];
+            const host::BoxResult& b = server.summary.boxes[i];
+            EXPECT_EQ(a.box.preLabelId, b.box.preLabelId) << "box " << i + 1;
+            EXPECT_EQ(a.errorNumber, b.errorNumber)
+                << "box " << i + 1 << " " << a.box.describe().toStdString() << ": folder "
+                << a.message.toStdString() << " / server " << b.message.toStdString();
+            EXPECT_EQ(a.message, b.message) << "box " << i + 1;
+            EXPECT_TRUE(b.asExpected)
+                << b.box.describe().toStdString() << ": " << b.message.toStdString();
+            booked += b.errorNumber == 0 ? 1 : 0;
+        }
+        EXPECT_GT(booked, 0);
+        EXPECT_EQ(server.summary.unexpected, 0) << server.log.toStdString();
+        EXPECT_EQ(server.summary.answers, folder.summary.answers);
+        EXPECT_TRUE(server.summary.dialogs.isEmpty())
+            << server.summary.dialogs.join(QStringLiteral(" | ")).toStdString();
+        ASSERT_EQ(server.labels.size(), folder.labels.size());
+        EXPECT_GT(server.labels.size(), 0);
+        // An error label carries the moment its row was written, which differs between two runs
+        // by the time between them; everything else must be the same bytes.
+        static const QRegularExpression moment(
+            QStringLiteral("(Registro: \\d\\d/\\d\\d/\\d{4}) \\d\\d:\\d\\d:\\d\\d"));
+        const auto withoutMoment = [](QString label) {
+            return label.replace(moment, QStringLiteral("\\1 hh:mm:ss")).toStdString();
+        };
+        for (qsizetype i = 0; i < server.labels.size(); ++i) {
+            EXPECT_EQ(withoutMoment(server.labels[i]), withoutMoment(folder.labels[i]))
+                << "label " << i + 1;
+        }
+    }
+
+    QTemporaryDir dir_;
+    PgCluster* cluster_ = nullptr;
+    QString uri_;
+};
+
+TEST_F(LineServer, PlcLineGivesTheSameOutcomesAndLabelsOnBothEngines) {
+    compare(1, 24, 11);
+}
+
+TEST_F(LineServer, PackerLineGivesTheSameOutcomesAndLabelsOnBothEngines) {
+    compare(2, 24, 4);
+}
+
+TEST_F(LineServer, ConveyorLineGivesTheSameOutcomesAndLabelsOnBothEngines) {
+    compare(3, 24, 5);
+}
+
+TEST_F(LineServer, SerialLineGivesTheSameOutcomesAndLabelsOnBothEngines) {
+    compare(4, 24, 2);
+}
+
+}  // namespace
