@@ -119,6 +119,7 @@ protected:
         o.labelsFolder = dir_.filePath(QStringLiteral("labels-%1-%2").arg(name).arg(line));
         o.labelPauseMs = 20;
         o.weighingMs = 250;
+        o.stream.printPreLabels = true;
         o.line = line;
         o.boxes = boxes;
         o.stream.seed = seed;
@@ -143,8 +144,14 @@ protected:
         return r;
     }
 
-    // Runs the line on both engines with one seed and compares what came out box by box.
+    // Runs the line on both engines with one seed and compares what came out box by box. A
+    // longer stream by hand: KORVA_LINE_SERVER_BOXES=200.
     void compare(int line, int boxes, quint64 seed) {
+        bool isNumber = false;
+        const int asked = qEnvironmentVariableIntValue("KORVA_LINE_SERVER_BOXES", &isNumber);
+        if (isNumber && asked > 0) {
+            boxes = asked;
+        }
         const EngineRun folder = run(line, boxes, seed, false);
         const EngineRun server = run(line, boxes, seed, true);
         ASSERT_EQ(folder.summary.boxes.size(), static_cast<size_t>(boxes))
