@@ -71,11 +71,14 @@ int usage(QTextStream& err, const QString& problem) {
 // The demo plant on a PostgreSQL server: installed once on an empty database; a database that
 // holds the demo plant already is left as it was, one that holds anything else is refused.
 int demoOnServer(const QString& uri, const QString& station, QTextStream& out, QTextStream& err) {
-    auto connected = connectServer(uri, QString());
-    if (!connected.ok()) {
-        err << "erp-host: cannot use the server: " << connected.error() << '\n';
+    const auto failed = [&err](const QString& text) {
+        err << "erp-host: " << text << '\n';
         err.flush();
         return 1;
+    };
+    auto connected = connectServer(uri, QString());
+    if (!connected.ok()) {
+        return failed(QStringLiteral("cannot use the server: ") + connected.error());
     }
     server::pg::PgSession& session = *connected.value();
     try {
@@ -92,17 +95,13 @@ int demoOnServer(const QString& uri, const QString& station, QTextStream& out, Q
             options.rolePassword = platform::system::rolePassword();
             const auto updated = server::pginstall::installErp(session, options);
             if (!updated.ok()) {
-                err << "erp-host: " << updated.error() << '\n';
-                err.flush();
-                return 1;
+                return failed(updated.error());
             }
             out << "Planta de demonstração já existente; mantida como estava.\n";
         } else {
             const auto done = installDemo(session, station.trimmed().toUpper(), out);
             if (!done.ok()) {
-                err << "erp-host: " << done.error() << '\n';
-                err.flush();
-                return 1;
+                return failed(done.error());
             }
             out << "Planta de demonstração criada.\n";
         }
@@ -112,9 +111,7 @@ int demoOnServer(const QString& uri, const QString& station, QTextStream& out, Q
             << ")\n";
         out.flush();
     } catch (const std::exception& e) {
-        err << QString::fromUtf8(e.what()) << '\n';
-        err.flush();
-        return 1;
+        return failed(QString::fromUtf8(e.what()));
     }
     return 0;
 }

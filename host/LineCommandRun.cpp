@@ -460,7 +460,7 @@ platform::Result<LineRunSummary> runLine(const LineRunOptions& o, QTextStream& l
         }
 
         // The station, as the ERP opens it.
-        handOver(link->connection(), place.name(), user, company, QStringLiteral("1"));
+        handOver(link->connection(), place.name(), link->login(), company, QStringLiteral("1"));
         const QString modulePath = o.module.isEmpty() ? defaultModulePath() : o.module;
         if (auto loaded = module.load(modulePath); !loaded) {
             return R::failure(QStringLiteral("cannot load the station module: ") + loaded.error());

@@ -177,7 +177,7 @@ int runRunCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
             err.flush();
             return 1;
         }
-        handOver(link->connection(), place.name(), user, o.company, o.language);
+        handOver(link->connection(), place.name(), link->login(), o.company, o.language);
 
         const QString path = o.module.isEmpty() ? defaultModulePath() : o.module;
         const platform::Result<bool> loaded = module.load(path);

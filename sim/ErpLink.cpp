@@ -78,7 +78,7 @@ platform::Result<std::unique_ptr<ErpLink>> ErpLink::open(const ErpLinkOptions& o
             return R::failure(opened.error());
         }
         return R(std::unique_ptr<ErpLink>(
-            new ErpLink(options.place, std::move(opened).value(), nullptr)));
+            new ErpLink(options.place, serverOptions.user, std::move(opened).value(), nullptr)));
     }
     const QString password =
         platform::system::settingValue(QStringLiteral("database/server_password"), QString());
@@ -93,15 +93,16 @@ platform::Result<std::unique_ptr<ErpLink>> ErpLink::open(const ErpLinkOptions& o
     }
     try {
         return R(std::unique_ptr<ErpLink>(
-            new ErpLink(options.place, nullptr, std::move(connected).value())));
+            new ErpLink(options.place, login.value().user, nullptr, std::move(connected).value())));
     } catch (const platform::db::DbError& e) {
         return R::failure(e.text());
     }
 }
 
-ErpLink::ErpLink(ErpPlace place, std::unique_ptr<server::ErpServer> embedded,
+ErpLink::ErpLink(ErpPlace place, QString login, std::unique_ptr<server::ErpServer> embedded,
                  std::shared_ptr<server::pg::PgSession> postgres)
     : place_(std::move(place)),
+      login_(std::move(login)),
       embedded_(std::move(embedded)),
       postgres_(std::move(postgres)),
       connection_(std::make_unique<platform::db::Connection>(nextConnectionName())) {

@@ -69,6 +69,10 @@ public:
     server::ErpServer* embedded() const { return embedded_.get(); }
     // The PostgreSQL session (null on the embedded server).
     server::pg::PgSession* postgres() const { return postgres_.get(); }
+    // The name the session logged in with, as a connection of the module would log in again:
+    // the ERP user on the embedded server, the login on PostgreSQL (empty when the server name
+    // or libpq's defaults chose it).
+    const QString& login() const { return login_; }
 
     // Runs a statement with its named parameters; DbError on failure.
     std::vector<Row> query(const QString& sql, const Binds& binds = {}) const;
@@ -90,13 +94,14 @@ public:
     }
 
 private:
-    ErpLink(ErpPlace place, std::unique_ptr<server::ErpServer> embedded,
+    ErpLink(ErpPlace place, QString login, std::unique_ptr<server::ErpServer> embedded,
             std::shared_ptr<server::pg::PgSession> postgres);
     void begin() const;
     void commit() const;
     void rollback() const;
 
     ErpPlace place_;
+    QString login_;
     std::unique_ptr<server::ErpServer> embedded_;
     std::shared_ptr<server::pg::PgSession> postgres_;
     std::unique_ptr<platform::db::Connection> connection_;

@@ -1,6 +1,6 @@
 // erp-host demo --server: the demo plant installed on an empty PostgreSQL database once, kept on
 // a second call, and a database that holds something else refused and left as it was.
-#include "PgCluster.h"
+#include "ClusterLogins.h"
 #include "host/HostCommands.h"
 
 #include <QFile>
@@ -36,17 +36,7 @@ TEST(DemoOnServer, InstallsOnceKeepsThePlantAndRefusesAForeignDatabase) {
     ASSERT_NE(cluster, nullptr) << error.toStdString();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString passfile = dir.filePath(QStringLiteral("pgpass"));
-    {
-        QFile f(passfile);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QStringLiteral("*:%1:*:korva:%2\n")
-                    .arg(cluster->port())
-                    .arg(PgCluster::password())
-                    .toUtf8());
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    }
-    qputenv("PGPASSFILE", QFile::encodeName(passfile));
+    ASSERT_TRUE(useClusterPasswordFile(*cluster, dir.filePath(QStringLiteral("pgpass"))));
 
     const QString uri = cluster->uri(cluster->createDatabase());
     const Outcome first = demo(uri);

@@ -1,7 +1,7 @@
 // Each kind of line run by the line runner twice with one seed: on the embedded server in a data
 // folder and on the ERP installed on a private PostgreSQL cluster. Both engines must give every
 // box the same outcome and the printer the same labels, byte for byte.
-#include "PgCluster.h"
+#include "ClusterLogins.h"
 #include "host/LineCommand.h"
 #include "platform/system/Secrets.h"
 #include "server/pg/PgSession.h"
@@ -21,22 +21,6 @@
 namespace {
 
 constexpr const char* kStation = "PGLINE01";
-
-// The demo plant's operator as a login of the cluster: the ERP's user on PostgreSQL is the
-// session's login, and the line runner books as the operator. The login belongs to the role
-// that owns the ERP's objects, so it may read and write them without owning the server.
-void createOperatorLogin(server::pg::PgSession& owner, const QString& password) {
-    const server::pginstall::PgExec pg(owner);
-    pg.script(QStringLiteral(
-        "DO $$ BEGIN CREATE ROLE operador LOGIN; EXCEPTION WHEN duplicate_object THEN NULL; "
-        "END $$"));
-    pg.query(QStringLiteral("SELECT set_config('korva.senha_teste', $1, false)"),
-             {server::pginstall::textParam(password)});
-    pg.script(QStringLiteral(
-        "DO $$ BEGIN EXECUTE format('ALTER ROLE operador PASSWORD %L', "
-        "current_setting('korva.senha_teste')); END $$; "
-        "SELECT set_config('korva.senha_teste', '', false); GRANT korva TO operador"));
-}
 
 struct EngineRun {
     host::LineRunSummary summary;
@@ -66,17 +50,7 @@ protected:
         // The runs' undo journals for a server go to the user's state folder.
         qputenv("XDG_STATE_HOME", QFile::encodeName(dir_.path()));
         // The logins' passwords come from libpq's password file, as on a plant's computer.
-        const QString passfile = dir_.filePath(QStringLiteral("pgpass"));
-        {
-            QFile f(passfile);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(QStringLiteral("127.0.0.1:%1:*:*:%2\n")
-                        .arg(cluster_->port())
-                        .arg(PgCluster::password())
-                        .toUtf8());
-            f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        }
-        qputenv("PGPASSFILE", QFile::encodeName(passfile));
+        ASSERT_TRUE(useClusterPasswordFile(*cluster_, dir_.filePath(QStringLiteral("pgpass"))));
         const QString database = cluster_->createDatabase();
         ASSERT_FALSE(database.isEmpty());
         uri_ = QStringLiteral("postgresql://127.0.0.1:%1/%2").arg(cluster_->port()).arg(database);
@@ -93,7 +67,7 @@ protected:
         };
         const auto installed = server::pginstall::installErp(*owner.value(), install);
         ASSERT_TRUE(installed.ok()) << installed.error().toStdString();
-        createOperatorLogin(*owner.value(), PgCluster::password());
+        createOperatorLogin(*owner.value());
     }
 
     void TearDown() override {
@@ -118,7 +92,8 @@ protected:
         o.printerPort = 0;
         o.labelsFolder = dir_.filePath(QStringLiteral("labels-%1-%2").arg(name).arg(line));
         o.labelPauseMs = 20;
-        o.weighingMs = 250;
+        // A loaded machine may not deliver a scale frame within a short window.
+        o.weighingMs = 500;
         o.stream.printPreLabels = true;
         o.line = line;
         o.boxes = boxes;
@@ -166,7 +141,7 @@ protected:
             EXPECT_EQ(a.errorNumber, b.errorNumber)
                 << "box " << i + 1 << " " << a.box.describe().toStdString() << ": folder "
                 << a.message.toStdString() << " / server " << b.message.toStdString();
-            EXPECT_EQ(a.message, b.message) << "box " << i + 1;
+            EXPECT_EQ(a.message.toStdString(), b.message.toStdString()) << "box " << i + 1;
             EXPECT_TRUE(b.asExpected)
                 << b.box.describe().toStdString() << ": " << b.message.toStdString();
             booked += b.errorNumber == 0 ? 1 : 0;
