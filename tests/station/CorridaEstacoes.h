@@ -43,17 +43,19 @@ public:
     // Gives each station its reading at once; their answers in station order (empty for a
     // station that did not answer in time).
     QStringList ler(const QString& primeira, const QString& segunda) {
-        estacoes_[0].write((primeira + QLatin1Char('\n')).toUtf8());
-        estacoes_[1].write((segunda + QLatin1Char('\n')).toUtf8());
-        QStringList respostas;
-        for (QProcess& estacao : estacoes_) {
-            estacao.waitForBytesWritten(10000);
-        }
-        for (QProcess& estacao : estacoes_) {
-            respostas << linha(estacao);
-        }
-        return respostas;
+        enviar(0, primeira);
+        enviar(1, segunda);
+        return {resposta(0), resposta(1)};
     }
+
+    // Gives one station a reading without waiting for its answer.
+    void enviar(int estacao, const QString& leitura) {
+        estacoes_.at(estacao).write((leitura + QLatin1Char('\n')).toUtf8());
+        estacoes_.at(estacao).waitForBytesWritten(10000);
+    }
+
+    // The station's answer to its oldest reading not yet answered; empty when none came.
+    QString resposta(int estacao) { return linha(estacoes_.at(estacao)); }
 
     // Ends both stations; whether both ended well.
     bool terminar() {

@@ -63,9 +63,12 @@ int main(int argc, char** argv) {
     contexto.codigoEmpresa = 1;
     contexto.nomeTerminal = QStringLiteral("CORRIDA");
     // Numbering a box takes a few statements of its own; the pause widens the moment between
-    // the used-box check and the booking, where the other station must not slip in.
-    contexto.gerarNumeroCaixa = [](const TDadosCaixa&) {
-        QThread::msleep(30);
+    // the used-box check and the booking, where the other station must not slip in. A test may
+    // widen it further (milliseconds in KORVA_CORRIDA_PAUSA_MS).
+    bool pausaLida = false;
+    const int pausa = qEnvironmentVariableIntValue("KORVA_CORRIDA_PAUSA_MS", &pausaLida);
+    contexto.gerarNumeroCaixa = [pausa = pausaLida ? pausa : 30](const TDadosCaixa&) {
+        QThread::msleep(static_cast<unsigned long>(pausa));
         return QString();
     };
     TDadosCaixa caixa;
