@@ -4,6 +4,10 @@
 #include "tests/station/CorridaEstacoes.h"
 #include "tests/station/ValidacaoPgFixture.h"
 
+#include "platform/db/DbError.h"
+#include "server/Backends.h"
+#include "station/ConsultasLeitura.h"
+
 #include <QThread>
 
 #include <libpq-fe.h>
@@ -160,4 +164,66 @@ TEST_F(ValidacaoPgFixture, UmDeadlockDesfazATentativaEACaixaERegistradaNaSeguint
                     "200007 and id_lote_entrada is not null")
                   .asFloat(),
               1);
+}
+
+// The server restarts in the middle of a booking: the booking fails with the text of the lost
+// server, nothing of the box is written, and the same station's next box connects again and is
+// booked whole.
+TEST_F(ValidacaoPgFixture, UmReinicioDoServidorNoMeioDaGravacaoFalhaSemGravarMetadeDaCaixa) {
+    qputenv("PGPASSFILE", ambiente_.value(QStringLiteral("PGPASSFILE")).toLocal8Bit());
+    server::registerBackends({});
+    platform::db::Connection estacao(QStringLiteral("Data_Base"));
+    platform::db::ParameterList parametros;
+    parametros.setValue(QStringLiteral("SERVER NAME"), uri_);
+    estacao.setParams(parametros);
+    auto consultas = CriaQuerys();
+    ASSERT_TRUE(consultas.ok());
+    TContextoValidacao contexto;
+    contexto.vEsteira = QStringLiteral("Aplipack");
+    contexto.codigoEmpresa = 1;
+    contexto.nomeTerminal = QStringLiteral("ESTACAO");
+    bool reiniciar = true;
+    contexto.gerarNumeroCaixa = [&](const TDadosCaixa&) {
+        if (reiniciar) {
+            reiniciar = false;
+            EXPECT_TRUE(cluster_->stop(true));
+            EXPECT_TRUE(cluster_->start());
+        }
+        return QString();
+    };
+    int registradas = 0;
+    contexto.aoRegistrarCaixa = [&registradas](TDadosCaixa&) { ++registradas; };
+    const double entradasAntes = valor("select count(*) from korva_pcp.lote_entrada").asFloat();
+
+    TDadosCaixa caixa;
+    caixa.FRetorno = leituraAplipack(7);
+    QString falha;
+    try {
+        ValidaERegistraCaixa(caixa, *consultas.value(), contexto);
+    } catch (const std::exception& e) {
+        falha = QString::fromUtf8(e.what());
+    }
+    EXPECT_TRUE(falha.startsWith(QStringLiteral("ORA-03113"))) << falha.toStdString();
+    EXPECT_TRUE(falha.contains(QStringLiteral("PostgreSQL 127.0.0.1:%1").arg(cluster_->port())))
+        << falha.toStdString();
+    EXPECT_FALSE(estacao.inTransaction());
+    EXPECT_EQ(caixa.vIdLoteEntrada, 0);
+    EXPECT_EQ(registradas, 0);
+
+    // The test's own connection lost the server as well: its first statement says so.
+    EXPECT_THROW(valor("select count(*) from korva_pcp.lote_entrada"), platform::db::DbError);
+    EXPECT_EQ(valor("select count(*) from korva_pcp.lote_entrada").asFloat(), entradasAntes);
+
+    caixa.limpar();
+    caixa.FRetorno = leituraAplipack(7);
+    ValidaERegistraCaixa(caixa, *consultas.value(), contexto);
+    EXPECT_EQ(caixa.vERRO, QString());
+    EXPECT_EQ(registradas, 1);
+    EXPECT_EQ(valor("select count(*) from korva_pcp.lote_entrada").asFloat(), entradasAntes + 1);
+    EXPECT_EQ(valor("select count(*) from korva_pcp.producao_automatica where id_pre_etiqueta = "
+                    "200007 and id_lote_entrada is not null")
+                  .asFloat(),
+              1);
+    consultas.value().reset();
+    server::unregisterBackends();
 }
