@@ -2,28 +2,11 @@
 // holds them: one that opened itself by its server name, and one attached to a lent handle.
 
 #include "PgFixture.h"
-#include "platform/db/DbError.h"
 #include "server/Backends.h"
 
-#include <functional>
-
 using platform::db::Connection;
-using platform::db::DbError;
 using platform::db::ParameterList;
 using platform::db::Query;
-
-namespace {
-
-QString errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const DbError& e) {
-        return e.text();
-    }
-    return {};
-}
-
-}  // namespace
 
 class ServerRestart : public PgFixture, public ::testing::WithParamInterface<bool> {};
 
