@@ -44,6 +44,10 @@ const QString kErro0017 = QStringLiteral(
 const QString kErro0018 = QStringLiteral("ERROR_0018: Coleta de amostra não realizada!");
 const QString kGerado = QStringLiteral("Gerado Lote Entrada");
 
+// How many times a booking undone by a conflict with another booking is tried again; each
+// conflict lets one of the bookings through, so a few attempts suffice between stations.
+constexpr int kMaxConflitos = 5;
+
 // A text of the reading read as a number; a text that is none ends the cycle.
 double numero(const QString& texto) {
     bool ok = false;
@@ -193,6 +197,18 @@ void valida(TDadosCaixa& caixa, TConsultasLeitura& q, const TContextoValidacao& 
     if (!caixa.vERRO.isEmpty()) {
         return;
     }
+    // From here on, bookings of one product run one after another: what the next steps check
+    // (the pieces left of the order's raw material, the order's weight left, the separation
+    // lot with its weight and samples, the item's closing) is what another station's booking
+    // of the product writes. Locks are always taken in this order, the box's pre-label first
+    // and then its product, so two bookings never wait for each other in a circle.
+    aux.setSql(
+        QStringLiteral(" select sequencial_produto from korva_ven.produto\n"
+                       "  where sequencial_produto = :sequencial_produto\n"
+                       "  for update"));
+    aux.setFloat(QStringLiteral("sequencial_produto"), contagem(caixa.FSequencialProduto));
+    aux.open();
+    aux.close();
     if (almoxarifadoDaOrdem) {
         caixa.codigo_almoxarifado =
             q.Q_OrdemProducao.field(QStringLiteral("codigo_almoxarifado")).asFloat();
@@ -366,6 +382,11 @@ const QString kTextoBancoOcupado = QStringLiteral(
     "Banco de dados ocupado por outro usuário: a caixa não foi registrada. Passe a caixa "
     "novamente.");
 
+bool ConflitoEntreTransacoes(const std::exception& erro) {
+    const QString texto = QString::fromUtf8(erro.what());
+    return texto.contains(QLatin1String("ORA-00060")) || texto.contains(QLatin1String("ORA-08177"));
+}
+
 bool BancoOcupado(const std::exception& erro) {
     const QString texto = QString::fromUtf8(erro.what());
     return texto.contains(QLatin1String("ORA-00054")) ||
@@ -400,6 +421,7 @@ void ValidaERegistraCaixa(TDadosCaixa& caixa, TConsultasLeitura& q, const TConte
     const TDadosCaixa inicial = caixa;
     QElapsedTimer espera;
     espera.start();
+    int conflitos = 0;
     for (;;) {
         try {
             std::optional<platform::db::Transaction> transacao;
@@ -419,6 +441,17 @@ void ValidaERegistraCaixa(TDadosCaixa& caixa, TConsultasLeitura& q, const TConte
             // The transaction was rolled back: nothing of this booking exists, so none of its
             // ids may reach the failure row (the used-box check would match that row forever).
             desfazRegistro(caixa);
+            // The server undid this attempt to end a deadlock or a serialisation conflict with
+            // another booking, which goes on: the whole booking is tried again at once, so the
+            // operator never sees the conflict.
+            if (ConflitoEntreTransacoes(erro)) {
+                caixa = inicial;
+                if (++conflitos <= kMaxConflitos) {
+                    continue;
+                }
+                caixa.vERRO = kTextoBancoOcupado;
+                return;
+            }
             if (!BancoOcupado(erro)) {
                 throw;
             }

@@ -55,6 +55,10 @@ struct TContextoValidacao {
 // box was not booked and must be read again. It names no engine detail.
 extern const QString kTextoBancoOcupado;
 
+// Whether a failure is the server undoing a transaction to end a deadlock or a serialisation
+// conflict with another one; the same work may succeed when tried again at once.
+bool ConflitoEntreTransacoes(const std::exception& erro);
+
 // Whether a failure is the database being busy with another writer (a lock wait that timed
 // out), after which the same work may succeed when tried again.
 bool BancoOcupado(const std::exception& erro);
@@ -70,5 +74,7 @@ bool BancoOcupado(const std::exception& erro);
 // nothing of the box's booking is written and none of its ids (lot entry, production row, box
 // number) is left in `caixa`, so the failure row points at nothing and the same pre-label books
 // at its next reading. A database busy with another writer is waited for (see
-// TContextoValidacao::prazoBancoOcupadoMs) instead of stopping the station.
+// TContextoValidacao::prazoBancoOcupadoMs) instead of stopping the station; a booking the
+// server undid to end a deadlock with another one is tried again a few times, then rejected
+// with kTextoBancoOcupado.
 void ValidaERegistraCaixa(TDadosCaixa& caixa, TConsultasLeitura& q, const TContextoValidacao& ctx);

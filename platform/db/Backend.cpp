@@ -39,6 +39,10 @@ void put(std::vector<std::pair<QString, T>>& list, const QString& name, T entry)
 
 }  // namespace
 
+void SessionBackend::reconnect() {
+    throw DbError(QStringLiteral("The connection to %1 cannot be made again.").arg(serverName()));
+}
+
 void registerBackend(const QString& name, Backend backend) {
     auto& r = registries();
     std::lock_guard lock(r.mutex);

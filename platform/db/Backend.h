@@ -73,6 +73,14 @@ public:
     virtual void rollback() = 0;
     // Whether the server holds a transaction open on this session.
     virtual bool inTransaction() const = 0;
+
+    // Whether the link to the server is lost (the server restarted or went away): every
+    // statement then fails until the session connects again. Called locked.
+    virtual bool lost() const { return false; }
+    // Connects a lost session again with the same login, as a new server session: nothing of
+    // the old one (its transaction, prepared statements, session settings) is left. Raises
+    // DbError naming the server when it cannot be reached. Called locked.
+    virtual void reconnect();
 };
 
 // Holds a session's lock for a scope.

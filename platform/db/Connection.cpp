@@ -139,11 +139,19 @@ void* Connection::handle() const {
 }
 
 std::shared_ptr<SessionBackend> Connection::acquire() {
+    std::shared_ptr<SessionBackend> state;
     {
         std::lock_guard lock(mutex_);
-        if (state_) {
-            return state_;
+        state = state_;
+    }
+    if (state) {
+        // Declared before the lock, so the session outlives it even when a failed revival
+        // closes the connection.
+        SessionLock lock(*state);
+        if (state->lost()) {
+            revive(state);
         }
+        return state;
     }
     open();
     std::lock_guard lock(mutex_);
@@ -151,6 +159,33 @@ std::shared_ptr<SessionBackend> Connection::acquire() {
         throw DbError(QStringLiteral("Connection '%1' is not open.").arg(name_));
     }
     return state_;
+}
+
+void Connection::revive(const std::shared_ptr<SessionBackend>& state) {
+    bool attached = false;
+    std::function<void(Connection&)> hook;
+    {
+        std::lock_guard lock(mutex_);
+        // A transaction that lost its server ends with that failure, reported by its own
+        // statements and never carried over to a new session as if nothing had happened.
+        if (transaction_ || state_ != state) {
+            return;
+        }
+        attached = attached_;
+        hook = afterConnect_;
+    }
+    state->reconnect();
+    // A new server session has none of the old one's preparation: a connection that opened
+    // itself prepares it again, still under the session lock so that no other thread's
+    // statement runs on it unprepared. A lent session's preparation is its owner's.
+    if (!attached && hook) {
+        try {
+            hook(*this);
+        } catch (...) {
+            close();
+            throw;
+        }
+    }
 }
 
 void Connection::startTransaction() {

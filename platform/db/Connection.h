@@ -58,7 +58,9 @@ public:
     void closeDatasets();
     int openDatasetCount() const;
 
-    // The session a statement runs in; opens the connection when needed. For Query.
+    // The session a statement runs in; opens the connection when needed, and connects a
+    // session whose server link was lost again when no transaction is open on it (one that
+    // opened itself then runs its connect hook again). For Query.
     std::shared_ptr<SessionBackend> acquire();
 
     // A write transaction. startTransaction takes the server's write lock at once where the
@@ -78,6 +80,8 @@ public:
 
 private:
     friend class Query;
+    // Connects a lost session again; called with the session locked.
+    void revive(const std::shared_ptr<SessionBackend>& state);
     void registerOpen(Query* query);
     void unregisterOpen(Query* query);
 

@@ -113,8 +113,12 @@ QString connectionErrorText(const char* libpqMessage, const QString& shown) {
                    "requested in connect descriptor (%1)")
             .arg(shown);
     }
-    if (message.contains(QLatin1String("could not translate host name")) ||
-        message.contains(QLatin1String("timeout expired")) ||
+    if (message.contains(QLatin1String("could not translate host name"))) {
+        return QStringLiteral(
+                   "ORA-12545: Connect failed because target host or object does not exist (%1)")
+            .arg(shown);
+    }
+    if (message.contains(QLatin1String("timeout expired")) ||
         message.contains(QLatin1String("No route to host")) ||
         message.contains(QLatin1String("Network is unreachable"))) {
         return QStringLiteral("ORA-12170: TNS:Connect timeout occurred (%1)").arg(shown);

@@ -20,7 +20,7 @@ using platform::db::DbError;
 
 namespace {
 
-constexpr char kMarker[16] = "KORVA-PG-LENT/1";
+constexpr char kMarker[16] = "KORVA-PG-LENT/2";
 
 // Set on every session an ERP server of ours prepared; a borrowed connection without it is
 // refused, since its session state (user, company, role) was never set up. Its value tells
@@ -49,6 +49,37 @@ QString settingOf(PGconn* conn, const char* name) {
     }
     PQclear(result);
     return value;
+}
+
+// Makes a new server connection a session of the ERP; the error text when it cannot.
+QString prepareConnection(PGconn* conn, bool nativeSql, const QString& shown) {
+    // The server's notices (a shutdown under way, an implicit index) are no business of the
+    // operator's; failures reach the caller as errors.
+    PQsetNoticeProcessor(
+        conn, [](void*, const char*) {}, nullptr);
+    // Dates travel as ISO text, numbers with '.', and messages in English whatever the
+    // server's own settings are, so that what the client reads never depends on them. On a
+    // session of Oracle SQL, Oracle's functions and date operators in korva_ora come before
+    // PostgreSQL's own; every other name the translator writes is qualified.
+    const QByteArray common =
+        QByteArray("SET DateStyle = 'ISO, YMD'; SET extra_float_digits = 3; ") +
+        (nativeSql ? "" : "SET search_path = korva_ora, pg_catalog; ") +
+        QByteArray("SET client_encoding = 'UTF8'; SELECT set_config('") + kPreparedSetting +
+        "', '" + (nativeSql ? "native" : "on") + "', false)";
+    PGresult* setup = PQexec(conn, ("SET lc_messages = 'C'; " + common).constData());
+    const bool ready = PQresultStatus(setup) == PGRES_TUPLES_OK;
+    PQclear(setup);
+    if (!ready) {
+        // lc_messages may only be set by a superuser; the rest is what matters.
+        setup = PQexec(conn, common.constData());
+        const bool retried = PQresultStatus(setup) == PGRES_TUPLES_OK;
+        const QString message = QString::fromUtf8(PQresultErrorMessage(setup)).trimmed();
+        PQclear(setup);
+        if (!retried) {
+            return QStringLiteral("ORA-01017: %1 (%2)").arg(message, shown);
+        }
+    }
+    return {};
 }
 
 }  // namespace
@@ -111,32 +142,10 @@ platform::Result<std::shared_ptr<PgSession>> PgSession::connect(const PgLogin& l
         PQfinish(conn);
         return R::failure(text);
     }
-    // The server's notices (a shutdown under way, an implicit index) are no business of the
-    // operator's; failures reach the caller as errors.
-    PQsetNoticeProcessor(
-        conn, [](void*, const char*) {}, nullptr);
-    // Dates travel as ISO text, numbers with '.', and messages in English whatever the
-    // server's own settings are, so that what the client reads never depends on them. On a
-    // session of Oracle SQL, Oracle's functions and date operators in korva_ora come before
-    // PostgreSQL's own; every other name the translator writes is qualified.
-    const QByteArray common =
-        QByteArray("SET DateStyle = 'ISO, YMD'; SET extra_float_digits = 3; ") +
-        (login.nativeSql ? "" : "SET search_path = korva_ora, pg_catalog; ") +
-        QByteArray("SET client_encoding = 'UTF8'; SELECT set_config('") + kPreparedSetting +
-        "', '" + (login.nativeSql ? "native" : "on") + "', false)";
-    PGresult* setup = PQexec(conn, ("SET lc_messages = 'C'; " + common).constData());
-    const bool ready = PQresultStatus(setup) == PGRES_TUPLES_OK;
-    PQclear(setup);
-    if (!ready) {
-        // lc_messages may only be set by a superuser; the rest is what matters.
-        setup = PQexec(conn, common.constData());
-        const bool retried = PQresultStatus(setup) == PGRES_TUPLES_OK;
-        const QString message = QString::fromUtf8(PQresultErrorMessage(setup)).trimmed();
-        PQclear(setup);
-        if (!retried) {
-            PQfinish(conn);
-            return R::failure(QStringLiteral("ORA-01017: %1 (%2)").arg(message, shown));
-        }
+    const QString failure = prepareConnection(conn, login.nativeSql, shown);
+    if (!failure.isEmpty()) {
+        PQfinish(conn);
+        return R::failure(failure);
     }
     return std::shared_ptr<PgSession>(
         new PgSession(newLentRecord(conn), true, shown, login.nativeSql));
@@ -223,6 +232,30 @@ void PgSession::rollback() {
 bool PgSession::inTransaction() const {
     const PGTransactionStatusType status = PQtransactionStatus(conn());
     return status == PQTRANS_INTRANS || status == PQTRANS_INERROR || status == PQTRANS_ACTIVE;
+}
+
+bool PgSession::lost() const {
+    return lent_->unprepared || PQstatus(conn()) != CONNECTION_OK;
+}
+
+void PgSession::reconnect() {
+    // PQreset connects again with the login the connection was made with, password included,
+    // so nothing of the login needs keeping here.
+    PQreset(conn());
+    // Counted before anything can fail: statements prepared on the old server session must
+    // never be named on a new one.
+    ++lent_->generation;
+    catalog_->forget();
+    if (PQstatus(conn()) != CONNECTION_OK) {
+        throw DbError(connectionErrorText(PQerrorMessage(conn()), serverName_));
+    }
+    const QString failure = prepareConnection(conn(), nativeSql_, serverName_);
+    // A session left half prepared would run the ERP's SQL against the wrong names, so it
+    // counts as lost until it is prepared.
+    lent_->unprepared = !failure.isEmpty();
+    if (lent_->unprepared) {
+        throw DbError(failure);
+    }
 }
 
 QByteArray PgSession::nextStatementName() {

@@ -26,6 +26,11 @@ struct PgLentSession {
     char marker[16];
     pg_conn* conn;
     pthread_mutex_t lock;  // recursive
+    // Counts the times the connection was made again: server-side statements prepared under
+    // an earlier count are gone with the server session they belonged to.
+    unsigned long long generation;
+    // Set while a connection made again could not be prepared for the ERP.
+    bool unprepared;
 };
 
 // How a session reaches its server. The password comes from the settings or libpq's password
@@ -69,8 +74,14 @@ public:
     void commit() override;
     void rollback() override;
     bool inTransaction() const override;
+    bool lost() const override;
+    // Resets the lent connection itself, so that the owner and every borrower go on with the
+    // new server session; it is prepared for the ERP as at connect.
+    void reconnect() override;
 
     pg_conn* conn() const { return lent_->conn; }
+    // The connection's count of new server sessions (see PgLentSession). Read locked.
+    unsigned long long generation() const { return lent_->generation; }
     // The ERP's names and tables as the translator sees them on this session.
     PgCatalog& catalog() const { return *catalog_; }
     // Runs a command without parameters; DbError with an Oracle-style text on failure.

@@ -133,8 +133,7 @@ PgStatement::~PgStatement() {
     PQclear(result_);
     // The server keeps prepared statements for the connection's life; one dropped from the
     // session's cache is released there too, unless the connection is gone.
-    if (prepared_ && PQstatus(session_.conn()) == CONNECTION_OK &&
-        PQtransactionStatus(session_.conn()) != PQTRANS_INERROR) {
+    if (preparedHere() && PQtransactionStatus(session_.conn()) != PQTRANS_INERROR) {
         PQclear(PQexec(session_.conn(), ("DEALLOCATE " + name_).constData()));
     }
 }
@@ -152,8 +151,13 @@ platform::db::ColumnInfo PgStatement::describe(int column) const {
     return columns_.at(static_cast<size_t>(column));
 }
 
+bool PgStatement::preparedHere() const {
+    return prepared_ && generation_ == session_.generation() &&
+           PQstatus(session_.conn()) == CONNECTION_OK;
+}
+
 void PgStatement::prepareOnServer(const std::vector<unsigned>& types) {
-    if (prepared_) {
+    if (preparedHere()) {
         PQclear(PQexec(session_.conn(), ("DEALLOCATE " + name_).constData()));
         prepared_ = false;
     }
@@ -167,6 +171,7 @@ void PgStatement::prepareOnServer(const std::vector<unsigned>& types) {
     }
     preparedTypes_ = types;
     prepared_ = true;
+    generation_ = session_.generation();
 }
 
 PGresult* PgStatement::run() {
@@ -206,7 +211,8 @@ void PgStatement::runOnce(const RunLimits& limits) {
     for (size_t i = 0; i < values_.size(); ++i) {
         types[i] = bindType(values_[i]);
     }
-    if (!prepared_ || types != preparedTypes_) {
+    // A statement prepared on a server session that has since been replaced is prepared again.
+    if (!prepared_ || types != preparedTypes_ || generation_ != session_.generation()) {
         try {
             prepareOnServer(types);
         } catch (const DbError&) {

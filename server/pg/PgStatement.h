@@ -43,6 +43,8 @@ public:
     int rowsAffected() const override { return changed_; }
 
 private:
+    // Whether the statement is prepared on the session's current server session.
+    bool preparedHere() const;
     void prepareOnServer(const std::vector<unsigned>& types);
     pg_result* run();
     void keep(pg_result* result);
@@ -58,6 +60,7 @@ private:
     QByteArray name_;
     std::vector<unsigned> preparedTypes_;
     bool prepared_ = false;
+    unsigned long long generation_ = 0;
 
     std::vector<platform::db::ColumnInfo> columns_;
     std::vector<unsigned> columnTypes_;

@@ -1,9 +1,13 @@
 // One station of the race test: opens the embedded server on the data folder given, with the
-// server clock given, and validates and registers each reading read from its input, answering
-// one line per reading: "OK" for a registered box, else the box's error text.
+// server clock given, or connects to the PostgreSQL server given by its URI (the login's
+// password from libpq's password file; the server's own clock), and validates and registers
+// each reading read from its input, answering one line per reading: "OK" for a registered box,
+// else the box's error text.
 
 #include "platform/db/Connection.h"
+#include "server/Backends.h"
 #include "server/ErpServer.h"
+#include "server/pg/PgName.h"
 #include "station/ConsultasLeitura.h"
 #include "station/DadosCaixa.h"
 #include "station/ValidacaoCaixa.h"
@@ -14,27 +18,42 @@
 
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (argc < 3) {
-        std::cerr << "uso: corrida_validacao <pasta> <relógio ISO>\n";
+    if (argc < 2) {
+        std::cerr << "uso: corrida_validacao <pasta> <relógio ISO> | <URI do PostgreSQL>\n";
         return 2;
     }
-    const QDateTime relogio = QDateTime::fromString(QString::fromLocal8Bit(argv[2]), Qt::ISODate);
-    server::ErpServerOptions opcoes;
-    opcoes.dataFolder = QString::fromLocal8Bit(argv[1]);
-    opcoes.user = QStringLiteral("OPERADOR");
-    opcoes.clock = [relogio] { return relogio; };
-    auto aberto = server::ErpServer::open(opcoes);
-    if (!aberto.ok()) {
-        std::cerr << aberto.error().toStdString() << '\n';
-        return 1;
-    }
-    auto servidor = std::move(aberto).value();
+    const QString nomeServidor = QString::fromLocal8Bit(argv[1]);
+    std::unique_ptr<server::ErpServer> servidor;
     platform::db::Connection conexao(QStringLiteral("Data_Base"));
-    conexao.attach(servidor->handle());
+    if (server::pg::isPostgresName(nomeServidor)) {
+        server::registerBackends({});
+        platform::db::ParameterList parametros;
+        parametros.setValue(QStringLiteral("SERVER NAME"), nomeServidor);
+        conexao.setParams(parametros);
+    } else {
+        if (argc < 3) {
+            std::cerr << "uso: corrida_validacao <pasta> <relógio ISO>\n";
+            return 2;
+        }
+        const QDateTime relogio =
+            QDateTime::fromString(QString::fromLocal8Bit(argv[2]), Qt::ISODate);
+        server::ErpServerOptions opcoes;
+        opcoes.dataFolder = nomeServidor;
+        opcoes.user = QStringLiteral("OPERADOR");
+        opcoes.clock = [relogio] { return relogio; };
+        auto aberto = server::ErpServer::open(opcoes);
+        if (!aberto.ok()) {
+            std::cerr << aberto.error().toStdString() << '\n';
+            return 1;
+        }
+        servidor = std::move(aberto).value();
+        conexao.attach(servidor->handle());
+    }
     auto consultas = CriaQuerys();
     if (!consultas.ok()) {
         return 1;
@@ -44,9 +63,12 @@ int main(int argc, char** argv) {
     contexto.codigoEmpresa = 1;
     contexto.nomeTerminal = QStringLiteral("CORRIDA");
     // Numbering a box takes a few statements of its own; the pause widens the moment between
-    // the used-box check and the booking, where the other station must not slip in.
-    contexto.gerarNumeroCaixa = [](const TDadosCaixa&) {
-        QThread::msleep(30);
+    // the used-box check and the booking, where the other station must not slip in. A test may
+    // widen it further (milliseconds in KORVA_CORRIDA_PAUSA_MS).
+    bool pausaLida = false;
+    const int pausa = qEnvironmentVariableIntValue("KORVA_CORRIDA_PAUSA_MS", &pausaLida);
+    contexto.gerarNumeroCaixa = [pausa = pausaLida ? pausa : 30](const TDadosCaixa&) {
+        QThread::msleep(static_cast<unsigned long>(pausa));
         return QString();
     };
     TDadosCaixa caixa;
@@ -64,6 +86,6 @@ int main(int argc, char** argv) {
         }
     }
     consultas.value().reset();
-    conexao.detach();
+    conexao.close();
     return 0;
 }

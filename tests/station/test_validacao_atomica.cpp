@@ -1,6 +1,5 @@
+#include "tests/station/CorridaEstacoes.h"
 #include "tests/station/ValidacaoFixture.h"
-
-#include <QProcess>
 
 #include <sqlite3.h>
 
@@ -71,17 +70,8 @@ TEST_F(ValidacaoFixture, DuasEstacoesNaMesmaCaixaRegistramUmaVez) {
     ASSERT_EQ(sqlite3_exec(servidor_->handle(), "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr,
                            nullptr),
               SQLITE_OK);
-    QProcess estacoes[2];
-    for (QProcess& estacao : estacoes) {
-        estacao.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        estacao.start(QStringLiteral(KORVA_CORRIDA_VALIDACAO),
-                      {pasta_.path(), agora_.toString(Qt::ISODate)});
-    }
-    for (QProcess& estacao : estacoes) {
-        ASSERT_TRUE(estacao.waitForStarted(10000));
-        ASSERT_TRUE(estacao.waitForReadyRead(60000));
-        ASSERT_EQ(estacao.readLine().trimmed(), QByteArray("PRONTA"));
-    }
+    CorridaEstacoes corrida({pasta_.path(), agora_.toString(Qt::ISODate)});
+    ASSERT_TRUE(corrida.prontas());
     const QString usada =
         QStringLiteral("ERROR_0005: Código com etiqueta de caixa gerada (Caixa já utilizada)");
     const double entradasAntes = valor("select count(*) from korva_pcp.lote_entrada").asFloat();
@@ -90,20 +80,7 @@ TEST_F(ValidacaoFixture, DuasEstacoesNaMesmaCaixaRegistramUmaVez) {
         // Odd pre-labels of the Aplipack line are contrafilé, even ones picanha.
         const QString leitura = k % 2 ? leituraCaixa("1001", 200000 + k, "12", "20000")
                                       : leituraCaixa("1002", 200000 + k, "12", "10350");
-        // Both stations get the reading before either is waited for.
-        for (QProcess& estacao : estacoes) {
-            estacao.write((leitura + QLatin1Char('\n')).toUtf8());
-        }
-        for (QProcess& estacao : estacoes) {
-            ASSERT_TRUE(estacao.waitForBytesWritten(10000));
-        }
-        QStringList respostas;
-        for (QProcess& estacao : estacoes) {
-            while (!estacao.canReadLine()) {
-                ASSERT_TRUE(estacao.waitForReadyRead(60000)) << "pre-label " << k;
-            }
-            respostas << QString::fromUtf8(estacao.readLine()).trimmed();
-        }
+        QStringList respostas = corrida.ler(leitura, leitura);
         respostas.sort();
         EXPECT_EQ(respostas, QStringList({usada, QStringLiteral("OK")})) << "pre-label " << k;
         EXPECT_EQ(valor(QStringLiteral("select count(*) from korva_pcp.producao_automatica "
@@ -113,11 +90,7 @@ TEST_F(ValidacaoFixture, DuasEstacoesNaMesmaCaixaRegistramUmaVez) {
                       .asFloat(),
                   1);
     }
-    for (QProcess& estacao : estacoes) {
-        estacao.closeWriteChannel();
-        ASSERT_TRUE(estacao.waitForFinished(30000));
-        EXPECT_EQ(estacao.exitCode(), 0);
-    }
+    EXPECT_TRUE(corrida.terminar());
     EXPECT_EQ(valor("select count(*) from korva_pcp.lote_entrada").asFloat(),
               entradasAntes + tentativas);
 }

@@ -177,11 +177,12 @@ bool PgCluster::start() {
                dir_->filePath(QStringLiteral("setup.log"))) == 0;
 }
 
-bool PgCluster::stop() {
+bool PgCluster::stop(bool fast) {
     return runAsOwner(
                QStringLiteral("pg_ctl"),
                {QStringLiteral("-D"), dir_->filePath(QStringLiteral("data")), QStringLiteral("-m"),
-                QStringLiteral("immediate"), QStringLiteral("-w"), QStringLiteral("stop")},
+                fast ? QStringLiteral("fast") : QStringLiteral("immediate"), QStringLiteral("-w"),
+                QStringLiteral("stop")},
                dir_->filePath(QStringLiteral("setup.log"))) == 0;
 }
 

@@ -27,8 +27,9 @@ public:
     // Creates an empty database of a new name and returns its name; empty on failure.
     QString createDatabase();
 
-    // Stops the server at once (as a crash would) and starts it again on the same port.
-    bool stop();
+    // Stops the server at once (as a crash would), or with `fast` as an administrator's
+    // shutdown that ends every session with a message, and starts it again on the same port.
+    bool stop(bool fast = false);
     bool start();
 
 private:

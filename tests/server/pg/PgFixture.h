@@ -2,12 +2,24 @@
 
 #include "PgCluster.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "server/pg/PgSession.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+
+// The text of the DbError `action` raises; empty when it raises none.
+template <typename F>
+QString errorOf(F&& action) {
+    try {
+        action();
+    } catch (const platform::db::DbError& e) {
+        return e.text();
+    }
+    return {};
+}
 
 // A new empty database on the program's private cluster, with a session of the backend as its
 // owner opens it and the connection "Data_Base" attached to the handle the session lends. The

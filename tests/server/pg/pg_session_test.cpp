@@ -16,21 +16,6 @@ using platform::db::FieldType;
 using platform::db::ParameterList;
 using platform::db::Query;
 
-namespace {
-
-// The text of the DbError `action` raises; empty when it raises none.
-template <typename F>
-QString errorOf(F&& action) {
-    try {
-        action();
-    } catch (const DbError& e) {
-        return e.text();
-    }
-    return {};
-}
-
-}  // namespace
-
 TEST(PgText, NamedParametersBecomePositionalOutsideQuotesAndComments) {
     struct Case {
         const char* oracle;
