@@ -379,7 +379,10 @@ void TF_ProducaoAutomatizada::atualizarGrade() {
     // already: reading them again after every box would cost as much as they are many, and
     // their copies would be freed among the rows that stay, scattering the heap. So the grid
     // reads the rows above its newest id, and reads the whole window again only when the
-    // server counts more rows in it than the grid shows (a booking that committed late).
+    // server counts more rows in it than the grid shows (a booking that committed late). The
+    // count stops at the grid's newest id: the next box's row, committed between the two
+    // statements, would otherwise make a line that books back to back read the whole window
+    // after nearly every box.
     abrir(Q_GradeApos);
     Q_GradeApos.setFloat(QStringLiteral("ultimo_id"), static_cast<double>(modeloGrade->maiorId()));
     Q_GradeApos.open();
@@ -387,6 +390,8 @@ void TF_ProducaoAutomatizada::atualizarGrade() {
     int adicionadas = modeloGrade->mesclar(Q_GradeApos);
     Q_GradeApos.close();
     abrir(Q_GradeContagem);
+    Q_GradeContagem.setFloat(QStringLiteral("ultimo_id"),
+                             static_cast<double>(modeloGrade->maiorId()));
     Q_GradeContagem.open();
     const auto naJanela = Q_GradeContagem.field(QStringLiteral("quantidade")).asInteger();
     Q_GradeContagem.close();
