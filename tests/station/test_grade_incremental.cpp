@@ -70,6 +70,19 @@ protected:
         std::lock_guard guard(relogioMutex_);
         agora_ = agora_.addSecs(segundos);
     }
+
+    // A busy line: `quantas` rows from id `primeiro` on within the window the grid watches for
+    // late commits, and the screen showing the line's day.
+    TF_ProducaoAutomatizada& telaComJanelaCheia(qint64 primeiro, int quantas) {
+        for (int i = 0; i < quantas; ++i) {
+            inserir(*conexao_, primeiro + i, kLinha, QStringLiteral("null"), QStringLiteral("null"),
+                    1, QStringLiteral("sysdate"), QStringLiteral("Antiga %1").arg(i));
+        }
+        TF_ProducaoAutomatizada& tela = abrirTela();
+        EXPECT_TRUE(tela.selecionarLinha(kLinha));
+        tela.btnatualizarClick();
+        return tela;
+    }
 };
 
 TEST_F(GradeIncremental, AposCadaCaixaAGradeMostraOQueUmaRecargaMostraria) {
@@ -154,14 +167,7 @@ TEST_F(GradeIncremental, AposCadaCaixaAGradeMostraOQueUmaRecargaMostraria) {
 }
 
 TEST_F(GradeIncremental, CadaCaixaLeSoAsLinhasNovasENaoAJanelaInteira) {
-    // A busy line: many rows within the window the grid watches for late commits.
-    for (int i = 0; i < 150; ++i) {
-        inserir(*conexao_, 700000 + i, kLinha, QStringLiteral("null"), QStringLiteral("null"), 1,
-                QStringLiteral("sysdate"), QStringLiteral("Antiga %1").arg(i));
-    }
-    TF_ProducaoAutomatizada& tela = abrirTela();
-    ASSERT_TRUE(tela.selecionarLinha(kLinha));
-    tela.btnatualizarClick();
+    TF_ProducaoAutomatizada& tela = telaComJanelaCheia(700000, 150);
     const int antes = tela.modeloGrade->rowCount();
     ASSERT_GE(antes, 150);
 
@@ -190,13 +196,7 @@ TEST_F(GradeIncremental, LinhasGravadasDuranteALeituraNaoFazemRelerAJanela) {
     // A busy window, and a line that books back to back: another station commits rows in id
     // order all the while the grid reads, so rows land between the grid's statements. None
     // of them is late, so the grid never reads the window again.
-    for (int i = 0; i < 150; ++i) {
-        inserir(*conexao_, 600000 + i, kLinha, QStringLiteral("null"), QStringLiteral("null"), 1,
-                QStringLiteral("sysdate"), QStringLiteral("Antiga %1").arg(i));
-    }
-    TF_ProducaoAutomatizada& tela = abrirTela();
-    ASSERT_TRUE(tela.selecionarLinha(kLinha));
-    tela.btnatualizarClick();
+    TF_ProducaoAutomatizada& tela = telaComJanelaCheia(600000, 150);
 
     std::atomic<bool> parar{false};
     std::atomic<int> gravadas{0};
