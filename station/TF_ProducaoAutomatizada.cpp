@@ -380,9 +380,9 @@ void TF_ProducaoAutomatizada::atualizarGrade() {
     // their copies would be freed among the rows that stay, scattering the heap. So the grid
     // reads the rows above its newest id, and reads the whole window again only when the
     // server counts more rows in it than the grid shows (a booking that committed late). The
-    // count stops at the grid's newest id: the next box's row, committed between the two
-    // statements, would otherwise make a line that books back to back read the whole window
-    // after nearly every box.
+    // count stops at the grid's newest id: otherwise the next box's row, when it commits
+    // between the two statements (often, on a line that books back to back), would look like
+    // a late one and make the grid read the whole window again.
     abrir(Q_GradeApos);
     Q_GradeApos.setFloat(QStringLiteral("ultimo_id"), static_cast<double>(modeloGrade->maiorId()));
     Q_GradeApos.open();
