@@ -26,6 +26,7 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -299,16 +300,20 @@ double residentMb() {
 // The allocator's figures, over all its arenas: what is in use and what it holds from the
 // system (in use or kept free for later), so that a growth of resident memory can be told
 // apart into memory kept and memory freed but not given back.
+// SQLite's share of what is in use (its page caches, which fill up to their bound as the
+// database grows, and its prepared statements) is told apart as well.
 struct Heap {
     double inUseMb = 0;
     double heldMb = 0;
+    double sqliteMb = 0;
 };
 
 Heap heap() {
     const struct mallinfo2 m = mallinfo2();
     constexpr double kMb = 1024.0 * 1024.0;
     return {static_cast<double>(m.uordblks + m.hblkhd) / kMb,
-            static_cast<double>(m.arena + m.hblkhd) / kMb};
+            static_cast<double>(m.arena + m.hblkhd) / kMb,
+            static_cast<double>(sqlite3_memory_used()) / kMb};
 }
 
 // What the station's grid holds: the day's rows, which the operator sees by design and which
@@ -371,14 +376,19 @@ void BM_Memoria(benchmark::State& state) {
         GridHolding grid;
         std::vector<double> overheads;
         overheads.reserve(static_cast<size_t>(total));
+        // The pace: wall time per box from box 100 to the last, waits included.
+        QElapsedTimer pace;
+        double paceMs = 0;
         hooks.afterBox = [&](const host::BoxResult& box) {
             overheads.push_back(box.overheadMs);
             ++seen;
             if (seen == 100) {
                 after100 = residentMb();
                 heap100 = heap();
+                pace.start();
             }
             if (seen == total) {
+                paceMs = static_cast<double>(pace.elapsed()) / (total - 100);
                 atEnd = residentMb();
                 heapEnd = heap();
             }
@@ -413,6 +423,14 @@ void BM_Memoria(benchmark::State& state) {
                 .arg(heap100.heldMb, 0, 'f', 1)
                 .arg(heapEnd.heldMb, 0, 'f', 1)
                 .arg(heapEnd.heldMb - heap100.heldMb, 0, 'f', 1));
+        say(QStringLiteral("  of which SQLite: %1 MB after 100 boxes, %2 MB at the end (growth %3 "
+                           "MB); pace %4 ms a box")
+                .arg(heap100.sqliteMb, 0, 'f', 1)
+                .arg(heapEnd.sqliteMb, 0, 'f', 1)
+                .arg(heapEnd.sqliteMb - heap100.sqliteMb, 0, 'f', 1)
+                .arg(paceMs, 0, 'f', 1));
+        state.counters["sqlite_growth_mb"] = heapEnd.sqliteMb - heap100.sqliteMb;
+        state.counters["pace_ms"] = paceMs;
         state.counters["heap_in_use_growth_mb"] = heapEnd.inUseMb - heap100.inUseMb;
         state.counters["heap_held_growth_mb"] = heapEnd.heldMb - heap100.heldMb;
         say(QStringLiteral("  %1 labels counted, not kept").arg(s.value().labels));

@@ -242,7 +242,13 @@ QString MainTableDesdeContagem() {
     // pre-label, product and entry lot by their keys), so counting them without the union's
     // removal of repeated rows gives the same number, and the server needs no temporary table
     // of the window's rows to count them. The inner selection is named, as PostgreSQL requires.
+    //
+    // Only the rows up to :ultimo_id are counted: a row with a greater id, committed after the
+    // grid read the rows above its newest id, is not a late one; the next reading takes it.
     QString linhas = MainTableDesde();
+    linhas.replace(QStringLiteral("pa.data_criacao >= :desde and"),
+                   QStringLiteral("pa.id_producao_automatica <= :ultimo_id and pa.data_criacao "
+                                  ">= :desde and"));
     linhas.truncate(linhas.lastIndexOf(QStringLiteral(" order by ")));
     linhas.replace(QStringLiteral("\nunion\n"), QStringLiteral("\nunion all\n"));
     return QStringLiteral("select count(*) quantidade from (\n") + linhas +

@@ -24,7 +24,8 @@ QString MainTable();
 QString MainTableDesde();
 // The rows of MainTableDesde whose id is above :ultimo_id.
 QString MainTableDesdeApos();
-// The number of rows MainTableDesde gives (column "quantidade"), counted by the server.
+// The number of rows MainTableDesde gives whose id is not above :ultimo_id (column
+// "quantidade"), counted by the server.
 QString MainTableDesdeContagem();
 // The controller tag names of the station, parameters :codigo_empresa and :estacao.
 QString Q_ParametrosPLC();

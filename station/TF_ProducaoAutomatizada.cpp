@@ -379,7 +379,10 @@ void TF_ProducaoAutomatizada::atualizarGrade() {
     // already: reading them again after every box would cost as much as they are many, and
     // their copies would be freed among the rows that stay, scattering the heap. So the grid
     // reads the rows above its newest id, and reads the whole window again only when the
-    // server counts more rows in it than the grid shows (a booking that committed late).
+    // server counts more rows in it than the grid shows (a booking that committed late). The
+    // count stops at the grid's newest id: otherwise the next box's row, when it commits
+    // between the two statements (often, on a line that books back to back), would look like
+    // a late one and make the grid read the whole window again.
     abrir(Q_GradeApos);
     Q_GradeApos.setFloat(QStringLiteral("ultimo_id"), static_cast<double>(modeloGrade->maiorId()));
     Q_GradeApos.open();
@@ -387,6 +390,8 @@ void TF_ProducaoAutomatizada::atualizarGrade() {
     int adicionadas = modeloGrade->mesclar(Q_GradeApos);
     Q_GradeApos.close();
     abrir(Q_GradeContagem);
+    Q_GradeContagem.setFloat(QStringLiteral("ultimo_id"),
+                             static_cast<double>(modeloGrade->maiorId()));
     Q_GradeContagem.open();
     const auto naJanela = Q_GradeContagem.field(QStringLiteral("quantidade")).asInteger();
     Q_GradeContagem.close();

@@ -8,6 +8,10 @@
 #include <QSignalSpy>
 #include <QTableView>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace {
 
 using platform::db::DayCount;
@@ -65,6 +69,19 @@ protected:
     void avancar(int segundos) {
         std::lock_guard guard(relogioMutex_);
         agora_ = agora_.addSecs(segundos);
+    }
+
+    // A busy line: `quantas` rows from id `primeiro` on within the window the grid watches for
+    // late commits, and the screen showing the line's day.
+    TF_ProducaoAutomatizada& telaComJanelaCheia(qint64 primeiro, int quantas) {
+        for (int i = 0; i < quantas; ++i) {
+            inserir(*conexao_, primeiro + i, kLinha, QStringLiteral("null"), QStringLiteral("null"),
+                    1, QStringLiteral("sysdate"), QStringLiteral("Antiga %1").arg(i));
+        }
+        TF_ProducaoAutomatizada& tela = abrirTela();
+        EXPECT_TRUE(tela.selecionarLinha(kLinha));
+        tela.btnatualizarClick();
+        return tela;
     }
 };
 
@@ -150,14 +167,7 @@ TEST_F(GradeIncremental, AposCadaCaixaAGradeMostraOQueUmaRecargaMostraria) {
 }
 
 TEST_F(GradeIncremental, CadaCaixaLeSoAsLinhasNovasENaoAJanelaInteira) {
-    // A busy line: many rows within the window the grid watches for late commits.
-    for (int i = 0; i < 150; ++i) {
-        inserir(*conexao_, 700000 + i, kLinha, QStringLiteral("null"), QStringLiteral("null"), 1,
-                QStringLiteral("sysdate"), QStringLiteral("Antiga %1").arg(i));
-    }
-    TF_ProducaoAutomatizada& tela = abrirTela();
-    ASSERT_TRUE(tela.selecionarLinha(kLinha));
-    tela.btnatualizarClick();
+    TF_ProducaoAutomatizada& tela = telaComJanelaCheia(700000, 150);
     const int antes = tela.modeloGrade->rowCount();
     ASSERT_GE(antes, 150);
 
@@ -180,6 +190,49 @@ TEST_F(GradeIncremental, CadaCaixaLeSoAsLinhasNovasENaoAJanelaInteira) {
     avancar(1);
     tela.atualizarGrade();
     EXPECT_EQ(tela.linhasLidasNaAtualizacao(), 0);
+}
+
+TEST_F(GradeIncremental, LinhasGravadasDuranteALeituraNaoFazemRelerAJanela) {
+    // A busy window, and a line that books back to back: another station commits rows in id
+    // order all the while the grid reads, so rows land between the grid's statements. None
+    // of them is late, so the grid never reads the window again.
+    TF_ProducaoAutomatizada& tela = telaComJanelaCheia(600000, 150);
+
+    std::atomic<bool> parar{false};
+    std::atomic<int> gravadas{0};
+    std::thread outraEstacao([&] {
+        auto outro = server::ErpServer::open(servidor_->options());
+        if (!outro.ok()) {
+            return;
+        }
+        platform::db::Connection conexao(QStringLiteral("OutraEstacao"));
+        conexao.attach(outro.value()->handle());
+        for (qint64 id = 600200; !parar; ++id) {
+            inserir(conexao, id, kLinha, QStringLiteral("null"), QStringLiteral("null"), 1,
+                    QStringLiteral("sysdate"), QStringLiteral("Nova %1").arg(id));
+            ++gravadas;
+        }
+    });
+    // The other station is under way before the grid reads.
+    for (int espera = 0; gravadas == 0 && espera < 1000; ++espera) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // The rows a reading takes beyond those committed since the previous reading began.
+    int alemDasNovas = 0;
+    int inicioAnterior = gravadas;
+    for (int caixa = 0; caixa < 40 || (gravadas < 60 && caixa < 5000); ++caixa) {
+        const int inicio = gravadas;
+        tela.atualizarGrade();
+        alemDasNovas =
+            std::max(alemDasNovas, tela.linhasLidasNaAtualizacao() - (gravadas - inicioAnterior));
+        inicioAnterior = inicio;
+    }
+    parar = true;
+    outraEstacao.join();
+    ASSERT_GE(gravadas, 60);
+    EXPECT_LT(alemDasNovas, 100) << "the window of 150 rows was read again";
+    tela.atualizarGrade();
+    EXPECT_EQ(linhas(*tela.modeloGrade), recarga(tela));
 }
 
 TEST_F(GradeIncremental, QuemRolouParaLinhasAntigasContinuaVendoAsMesmas) {
