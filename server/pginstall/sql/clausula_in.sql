@@ -16,13 +16,13 @@ BEGIN
     IF (SELECT relkind FROM pg_catalog.pg_class
         WHERE oid = 'korva.clausula_in'::regclass) = 'r' THEN
         ALTER TABLE korva.clausula_in RENAME TO clausula_in_sessao;
-        ALTER INDEX IF EXISTS korva.ix_clausula_in_chave RENAME TO ix_clausula_in_sessao_chave;
+        -- Reads go by session first; the scripts' index on the key alone would serve no one.
+        DROP INDEX IF EXISTS korva.ix_clausula_in_chave;
         -- Rows written before this change belong to no session that can still read them.
         DELETE FROM korva.clausula_in_sessao;
         ALTER TABLE korva.clausula_in_sessao ADD COLUMN sessao text NOT NULL DEFAULT
             coalesce(nullif(pg_catalog.current_setting('korva.sessao', true), ''),
                      pg_catalog.pg_backend_pid()::text);
-        DROP INDEX IF EXISTS korva.ix_clausula_in_sessao_chave;
         CREATE INDEX ix_clausula_in_sessao_chave
             ON korva.clausula_in_sessao (sessao, chave, numero);
         CREATE VIEW korva.clausula_in AS

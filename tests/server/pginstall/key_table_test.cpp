@@ -153,11 +153,12 @@ TEST_F(KeyTable, AnInstallationWithTheSharedTableIsBroughtToThePerSessionForm) {
     auto s = station(QStringLiteral("KEY_UPGRADED"));
     s->add(5);
     EXPECT_EQ(s->keyRows(), (std::set<int>{5}));
-    // The index leads with the session, so a session's key is read without the others' rows.
-    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM pg_indexes WHERE schemaname = 'korva' "
-                                    "AND tablename = 'clausula_in_sessao' AND indexdef LIKE "
-                                    "'%(sessao, chave, numero)%'")),
-              QStringLiteral("1"));
+    // The one index leads with the session, so a session's key is read without the others'
+    // rows.
+    EXPECT_EQ(scalar(QStringLiteral("SELECT string_agg(indexdef, ';') FROM pg_indexes WHERE "
+                                    "schemaname = 'korva' AND tablename = 'clausula_in_sessao'"))
+                  .section(u'(', 1),
+              QStringLiteral("sessao, chave, numero)"));
 }
 
 TEST_F(KeyTable, ARowLockIsWaitedForAsLongAsTheEmbeddedServerWaitsThenIsBusy) {
