@@ -27,6 +27,24 @@ constexpr char kMarker[16] = "KORVA-PG-LENT/2";
 // the SQL the session takes: "on" for Oracle's, "native" for PostgreSQL's own.
 constexpr const char* kPreparedSetting = "korva.erp_session";
 
+// The embedded server's bound on waiting for a lock.
+constexpr int kLockTimeoutMs = 10000;
+
+// Gives the session the id under which its rows of the key table KORVA.CLAUSULA_IN are kept,
+// "<backend pid>.<random>", new for every server session (a reconnect included), and removes
+// the rows of sessions whose backend no longer runs. A pid reused by a later backend keeps the
+// rows of the ended session until that backend ends too, so at most one ended session's rows
+// remain per running backend. Rows another connecting session is removing are skipped, and a
+// database without the ERP, or a login that may not delete them, only leaves them for later.
+constexpr const char* kSessionKeySetup =
+    "SELECT pg_catalog.set_config('korva.sessao', pg_catalog.pg_backend_pid()::text || '.' || "
+    "pg_catalog.gen_random_uuid()::text, false); "
+    "DO $$ BEGIN IF pg_catalog.to_regclass('korva.clausula_in_sessao') IS NOT NULL THEN "
+    "DELETE FROM korva.clausula_in_sessao WHERE ctid IN (SELECT s.ctid FROM "
+    "korva.clausula_in_sessao s WHERE pg_catalog.split_part(s.sessao, '.', 1) NOT IN (SELECT "
+    "a.pid::text FROM pg_catalog.pg_stat_activity a) FOR UPDATE SKIP LOCKED); END IF; "
+    "EXCEPTION WHEN OTHERS THEN NULL; END $$; ";
+
 PgLentSession* newLentRecord(PGconn* conn) {
     auto* lent = new PgLentSession{};
     std::memcpy(lent->marker, kMarker, sizeof kMarker);
@@ -61,9 +79,12 @@ QString prepareConnection(PGconn* conn, bool nativeSql, const QString& shown) {
     // server's own settings are, so that what the client reads never depends on them. On a
     // session of Oracle SQL, Oracle's functions and date operators in korva_ora come before
     // PostgreSQL's own; every other name the translator writes is qualified.
+    // A row lock is waited for as long as the embedded server waits for its write lock, and
+    // then fails with ORA-00054, which the station takes as a busy server.
     const QByteArray common =
         QByteArray("SET DateStyle = 'ISO, YMD'; SET extra_float_digits = 3; ") +
-        (nativeSql ? "" : "SET search_path = korva_ora, pg_catalog; ") +
+        (nativeSql ? "" : "SET search_path = korva_ora, pg_catalog; ") + "SET lock_timeout = '" +
+        QByteArray::number(kLockTimeoutMs) + "ms'; " + kSessionKeySetup +
         QByteArray("SET client_encoding = 'UTF8'; SELECT set_config('") + kPreparedSetting +
         "', '" + (nativeSql ? "native" : "on") + "', false)";
     PGresult* setup = PQexec(conn, ("SET lc_messages = 'C'; " + common).constData());

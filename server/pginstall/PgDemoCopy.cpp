@@ -35,6 +35,8 @@ struct Column {
 };
 
 // The ERP's tables on PostgreSQL with their columns in order, by "schema.table" (lower case).
+// The rows of the key table for IN lists belong to the sessions that wrote them and are not
+// the plant's data, so they are never copied.
 std::map<QString, std::vector<Column>> erpTables(const PgExec& pg) {
     QStringList schemas;
     for (const QString& schema : erpSchemas()) {
@@ -46,6 +48,7 @@ std::map<QString, std::vector<Column>> erpTables(const PgExec& pg) {
                        "FROM information_schema.columns c JOIN information_schema.tables t "
                        "ON t.table_schema = c.table_schema AND t.table_name = c.table_name "
                        "WHERE t.table_type = 'BASE TABLE' AND c.table_schema = ANY($1::text[]) "
+                       "AND (c.table_schema, c.table_name) <> ('korva', 'clausula_in_sessao') "
                        "ORDER BY 1, c.ordinal_position"),
         {textParam(QStringLiteral("{%1}").arg(schemas.join(u',')))});
     for (const PgRow& row : rows) {

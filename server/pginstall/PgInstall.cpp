@@ -36,6 +36,8 @@ const QString kVersionTable = QStringLiteral("korva_ora.erp_versao_esquema");
 constexpr qint64 kInstallLock = 0x4B52564149;  // "KRVAI"
 
 const char* const kSessionUserFile = ":/server/pginstall/sql/session_user.sql";
+// Makes the key table for IN lists per session once the scripts have created it.
+const char* const kKeyTableFile = ":/server/pginstall/sql/clausula_in.sql";
 // The stored units, in the order they are created (each file only calls the ones before it).
 const char* const kUnitFiles[] = {":/server/pginstall/sql/session.sql",
                                   ":/server/pginstall/sql/production.sql",
@@ -266,6 +268,7 @@ platform::Result<InstallOutcome> installErp(server::pg::PgSession& session,
         const int target =
             options.targetVersion < 0 ? latestSchemaVersion() : options.targetVersion;
         migrate(pg, versions, target);
+        pg.script(resourceText(kKeyTableFile));
         createSequences(pg);
         for (const char* file : kUnitFiles) {
             pg.script(resourceText(file));

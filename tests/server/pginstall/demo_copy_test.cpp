@@ -13,12 +13,14 @@ TEST_F(PgDemoCopy, EveryTableHoldsTheSameRowsOnBothServers) {
     for (const QString& schema : server::erpSchemas()) {
         schemas << QStringLiteral("'%1'").arg(schema.toLower());
     }
+    // The rows of the key table for IN lists belong to sessions, not to the plant.
     const auto columns = pg().query(
         QStringLiteral(
             "SELECT c.table_schema || '.' || c.table_name, string_agg(c.column_name, ',' "
             "ORDER BY c.ordinal_position) FROM information_schema.columns c JOIN "
             "information_schema.tables t USING (table_schema, table_name) WHERE "
-            "t.table_type = 'BASE TABLE' AND c.table_schema IN (%1) GROUP BY 1 "
+            "t.table_type = 'BASE TABLE' AND c.table_schema IN (%1) AND c.table_name <> "
+            "'clausula_in_sessao' GROUP BY 1 "
             "ORDER BY 1")
             .arg(schemas.join(u',')));
     ASSERT_GT(columns.size(), 40u);
