@@ -92,8 +92,10 @@ protected:
         o.printerPort = 0;
         o.labelsFolder = dir_.filePath(QStringLiteral("labels-%1-%2").arg(name).arg(line));
         o.labelPauseMs = 20;
-        // A loaded machine may not deliver a scale frame within a short window.
-        o.weighingMs = 500;
+        // The two runs are compared box by box, so a scale frame that a loaded machine delivers
+        // late to one of them must still fall inside its window: a missed frame is the
+        // machine's load, not a difference between the servers.
+        o.weighingMs = 1500;
         o.stream.printPreLabels = true;
         o.line = line;
         o.boxes = boxes;
