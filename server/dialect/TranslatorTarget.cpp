@@ -277,7 +277,7 @@ QString Parser::postgresConstraint(bool ofTable) {
         sql += QStringLiteral("FOREIGN KEY ") + postgresNameList();
     } else if (!atWord("REFERENCES")) {
         if (!sql.isEmpty()) {
-            syntaxError("ORA-02253: constraint specification not allowed here");
+            syntaxError("ORA-02253: constraint definition not allowed here");
         }
         return sql;
     }
