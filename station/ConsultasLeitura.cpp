@@ -505,9 +505,9 @@ QString Q_PreEtiquetaQtdAmostra() {
 
 namespace {
 
-// The pre-labels Q_PreEtiqueta looks at, under the alias given: created on the day, in a
-// separation lot, of a known product, and of the product, pre-label and order asked for (0
-// meaning any).
+// The pre-labels Q_PreEtiqueta looks at, under the alias given: created within one day from
+// :DATA_PRODUCAO (the production day's start), in a separation lot, of a known product, and of
+// the product, pre-label and order asked for (0 meaning any).
 QString filtroPreEtiqueta(const QString& t) {
     return QStringLiteral(
                "       %1.ID_LOTE_SEPARACAO is not null\n"

@@ -46,12 +46,15 @@ void abreLote(Query& lote, double dia, double produto, double id) {
     lote.open();
 }
 
-void abrePreEtiqueta(Query& pre, double produto, double preEtiqueta, double ordem, double dia) {
+// The pre-labels of the production day are those created from `inicio`, the day's start, for
+// one day: a box weighed after midnight but before the day's start hour continues the lots of
+// the day before, under which it is booked.
+void abrePreEtiqueta(Query& pre, double produto, double preEtiqueta, double ordem, double inicio) {
     pre.close();
     pre.setFloat(QStringLiteral("SEQUENCIAL_PRODUTO"), produto);
     pre.setFloat(QStringLiteral("ID_PRE_ETIQUETA"), preEtiqueta);
     pre.setFloat(QStringLiteral("ID_TABELA_PCP"), ordem);
-    pre.setDate(QStringLiteral("DATA_PRODUCAO"), {dia});
+    pre.setDate(QStringLiteral("DATA_PRODUCAO"), {inicio});
     pre.open();
 }
 
@@ -76,6 +79,7 @@ void AplicaLoteSeparacao(TDadosCaixa& caixa, TConsultasLeitura& q) {
     const double ordem = q.Q_DetalhesProduto.param(QStringLiteral("ORDEM_PRODUCAO")).asFloat();
     const double produto = caixa.FSequencialProduto.toDouble();
     const double dia = std::floor(caixa.data_producao.asDate().days);
+    const double inicioDia = InicioDiaProducao(dia, q);
     const double peso = caixa.Peso_Gravar;
 
     // 1. The destination's rules.
@@ -101,7 +105,7 @@ void AplicaLoteSeparacao(TDadosCaixa& caixa, TConsultasLeitura& q) {
     amostras.open();
     const double qtdAmostras = campo(amostras, "QTD_AMOSTRAS");
     Query& pre = q.Q_PreEtiqueta;
-    abrePreEtiqueta(pre, produto, 0, ordem, dia);
+    abrePreEtiqueta(pre, produto, 0, ordem, inicioDia);
     const double media = campo(pre, "MEDIA_PESO_LIQUIDO");
     const double totalLote = campo(pre, "TOTAL_PESO_LIQUIDO");
     const double ultimaSequencia = campo(pre, "ULTIMA_SEQUENCIA");
@@ -217,7 +221,7 @@ void AplicaLoteSeparacao(TDadosCaixa& caixa, TConsultasLeitura& q) {
     altera.setFloat(QStringLiteral("sequencia_etiqueta"), sequenciaCaixa);
     altera.setFloat(QStringLiteral("id_tabela_pcp"), ordem);
     const double idPreEtiqueta = caixa.FNumeroCaixa.toDouble();
-    abrePreEtiqueta(pre, produto, idPreEtiqueta, 0, dia);
+    abrePreEtiqueta(pre, produto, idPreEtiqueta, 0, inicioDia);
     altera.setString(QStringLiteral("amostra"), QStringLiteral("N"));
     setValor(altera, QStringLiteral("amostra_automatica"),
              pre.field(QStringLiteral("AMOSTRA_AUTOMATICA")));

@@ -2,6 +2,7 @@
 
 #include "database/RotinasBanco.h"
 
+#include <QTime>
 #include <QVariant>
 
 #include <algorithm>
@@ -226,6 +227,12 @@ Value DataValidade(const TDadosCaixa& caixa, const Query& produto, const QString
 
 double AgoraServidor() {
     return platform::db::toDayCount(DataHoraServidor()).days;
+}
+
+double InicioDiaProducao(double dia, const TConsultasLeitura& q) {
+    const QString inicio = q.Q_Parametros.field(QStringLiteral("hora_inicio_dia")).asString();
+    const QTime hora = QTime::fromString(inicio, QStringLiteral("HH:mm"));
+    return std::floor(dia) + (hora.isValid() ? hora.msecsSinceStartOfDay() / 86400000.0 : 0.0);
 }
 
 void AbreParametros(TDadosCaixa& caixa, TConsultasLeitura& q, const TContextoValidacao& ctx,

@@ -32,6 +32,10 @@ platform::db::Value DataValidade(const TDadosCaixa& caixa, const platform::db::Q
 
 // The server's date and time as a day count.
 double AgoraServidor();
+// The moment the production day `dia` starts: the day plus the company's start of day
+// (hora_inicio_dia of Q_Parametros, midnight when it has none). The boxes of a production day
+// are those created from this moment to the same time of the next day.
+double InicioDiaProducao(double dia, const TConsultasLeitura& q);
 // Opens the thread's copy of the company's production parameters unless it is open, and
 // keeps the values the box needs.
 void AbreParametros(TDadosCaixa& caixa, TConsultasLeitura& q, const TContextoValidacao& ctx,

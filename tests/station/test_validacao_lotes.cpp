@@ -207,6 +207,26 @@ TEST_F(LotesFixture, LoteDeDataComHoraGuardaODiaEEAchadoDeNovo) {
     EXPECT_EQ(preEtiqueta(6, "sequencia_etiqueta").asFloat(), 2);
 }
 
+// After midnight, before the production day's start at 06:00, the boxes still belong to the
+// day before: the next box continues the lot the previous one opened instead of being taken
+// as the first box (and sample) of the lot again.
+TEST_F(LotesFixture, CaixasDaMadrugadaContinuamOLoteDoDiaDeProducao) {
+    agora_ = QDateTime(QDate(2026, 12, 16), QTime(1, 30));
+    EXPECT_EQ(processar(alcatra(5), "").vERRO, MensagensErro::Texto(20));
+    const double novo = preEtiqueta(5, "id_lote_separacao").asFloat();
+    EXPECT_EQ(lote(QStringLiteral("id_lote_separacao = %1").arg(novo), "data_lote").asDate().days,
+              hoje());
+
+    agora_ = agora_.addSecs(60);
+    EXPECT_EQ(processar(alcatra(6), "").vERRO, QString());
+    EXPECT_EQ(lotes(), 2);
+    EXPECT_EQ(preEtiqueta(6, "id_lote_separacao").asFloat(), novo);
+    EXPECT_EQ(preEtiqueta(6, "sequencia_etiqueta").asFloat(), 2);
+    EXPECT_NEAR(
+        lote(QStringLiteral("id_lote_separacao = %1").arg(novo), "peso_produzido").asFloat(), 40.2,
+        1e-9);
+}
+
 // Spread sampling asked for with no count of samples (0 or none) takes no box as a sample: the
 // lot at 250 kg of 1000 books the box.
 class SemQuantidadeDeAmostras : public LotesFixture,
