@@ -85,6 +85,24 @@ void call(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     });
 }
 
+// Masks each occurrence of the secret that stands on its own (not inside a longer word), so
+// that a short password hides itself without also hiding the same letters in the message's
+// words.
+void maskSecret(QString& text, const QString& secret) {
+    const auto wordChar = [&text](qsizetype i) {
+        return i >= 0 && i < text.size() && (text.at(i).isLetterOrNumber() || text.at(i) == '_');
+    };
+    const QString mask = QStringLiteral("********");
+    for (qsizetype at = text.indexOf(secret); at >= 0; at = text.indexOf(secret, at)) {
+        if (!wordChar(at - 1) && !wordChar(at + secret.size())) {
+            text.replace(at, secret.size(), mask);
+            at += mask.size();
+        } else {
+            ++at;
+        }
+    }
+}
+
 void setRole(sqlite3_context* ctx, int, sqlite3_value** argv) {
     Impl& impl = implOf(ctx);
     const QString role = nameOf(argv[0]);
@@ -114,7 +132,7 @@ void setRole(sqlite3_context* ctx, int, sqlite3_value** argv) {
     // The password never reaches an error text, whatever the unit wrote.
     const QString secret = password.isNull() ? QString() : password.asString();
     if (!secret.isEmpty()) {
-        failure.replace(secret, QStringLiteral("********"));
+        maskSecret(failure, secret);
     }
     setError(ctx, failure);
 }

@@ -43,5 +43,8 @@ TEST_F(ServerFixture, RolePasswordIsAServerSetting) {
 TEST_F(ServerFixture, UnknownRolesDoNotExist) {
     EXPECT_EQ(errorOf(QStringLiteral("SET ROLE DBA IDENTIFIED BY X")),
               QStringLiteral("ORA-01919: role 'DBA' does not exist"));
+    // A one-letter password is not masked inside the message's own words.
+    EXPECT_EQ(errorOf(QStringLiteral("SET ROLE DBA IDENTIFIED BY A")),
+              QStringLiteral("ORA-01919: role 'DBA' does not exist"));
     EXPECT_TRUE(server_->connection().session().activeRole.isEmpty());
 }
