@@ -23,6 +23,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -108,10 +109,24 @@ struct Figures {
     double median = 0;
     double p99 = 0;
     size_t count = 0;
+    QString slowest;  // the three slowest boxes by their place in the run, to tell a cold start
+                      // from a tail spread over the run
 };
 
 Figures figuresOf(const std::vector<double>& v) {
-    return {host::percentile(v, 0.5), host::percentile(v, 0.99), v.size()};
+    std::vector<size_t> order(v.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    const size_t shownCount = std::min<size_t>(3, order.size());
+    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(shownCount),
+                      order.end(), [&v](size_t a, size_t b) { return v[a] > v[b]; });
+    QStringList slowest;
+    for (size_t i = 0; i < shownCount; ++i) {
+        slowest << QStringLiteral("#%1 %2 ms").arg(order[i] + 1).arg(v[order[i]], 0, 'f', 1);
+    }
+    return {host::percentile(v, 0.5), host::percentile(v, 0.99), v.size(),
+            slowest.join(QStringLiteral(", "))};
 }
 
 platform::Result<Figures> perBox(const sim::ErpPlace& place, int line) {
@@ -145,7 +160,10 @@ platform::Result<Figures> perBox(const sim::ErpPlace& place, int line) {
 }
 
 QString shown(const Figures& f) {
-    return QStringLiteral("median %1 ms, p99 %2 ms").arg(f.median, 0, 'f', 1).arg(f.p99, 0, 'f', 1);
+    return QStringLiteral("median %1 ms, p99 %2 ms (slowest: %3)")
+        .arg(f.median, 0, 'f', 1)
+        .arg(f.p99, 0, 'f', 1)
+        .arg(f.slowest);
 }
 
 // Per-box overhead on each kind of line, both servers side by side.
