@@ -237,7 +237,6 @@ private:
     double idProcesso_ = 0;
     double almoxarifadoProcesso_ = 0;
     QString portaImpressora_;
-    double idLayoutPreEtqErro_ = 0;
     int vLimite_ = 0;
     bool vHabilitado_UE = false;
     bool parametrizado = false;
