@@ -351,6 +351,15 @@ void TF_ProducaoAutomatizada::btnatualizarClick() {
     diaGrade_ = gradeLida_ ? toDayCount(data.startOfDay()).days : 0;
     linhaGrade_ = gradeLida_ ? idLinhaSelecionada() : 0;
     ultimaLeituraGrade_ = agora;
+    ultimaConferenciaGrade_ = agora;
+    if (conferenciaAdiada_ == nullptr) {
+        conferenciaAdiada_ = new QTimer(this);
+        conferenciaAdiada_->setSingleShot(true);
+        conferenciaAdiada_->setInterval(kIntervaloConferenciaMs);
+        connect(conferenciaAdiada_, &QTimer::timeout, this,
+                &TF_ProducaoAutomatizada::conferirLinhasTardiasAdiada);
+    }
+    conferenciaAdiada_->stop();
 }
 
 void TF_ProducaoAutomatizada::atualizarGrade() {
@@ -359,50 +368,87 @@ void TF_ProducaoAutomatizada::atualizarGrade() {
         btnatualizarClick();
         return;
     }
-    // A row becomes visible when its booking commits, which may be after rows with later ids
-    // and creation times (another station, a booking that waited for the write lock): the
-    // window reaches back beyond the last reading by the longest a booking may take.
-    const double desde = std::max(diaGrade_, ultimaLeituraGrade_ - margemLinhasTardias());
-    const auto abrir = [&](platform::db::Query& consulta) {
-        consulta.close();
-        consulta.setDate(QStringLiteral("data_criacao"), platform::db::DayCount{diaGrade_});
-        consulta.setDate(QStringLiteral("desde"), platform::db::DayCount{desde});
-        consulta.setFloat(QStringLiteral("id_linha_producao"), linhaGrade_);
-    };
-
-    // The operator who scrolled down to older rows keeps them in view as rows come in above.
-    QTableView* grade = cxGrid1DBTableView1;
-    const bool noTopo = grade->verticalScrollBar()->value() == 0;
-    const std::int64_t primeiraVisivel = modeloGrade->idLinha(grade->rowAt(0));
-
     // A busy line books hundreds of boxes within the window, and the grid shows them all
     // already: reading them again after every box would cost as much as they are many, and
     // their copies would be freed among the rows that stay, scattering the heap. So the grid
-    // reads the rows above its newest id, and reads the whole window again only when the
-    // server counts more rows in it than the grid shows (a booking that committed late). The
-    // count stops at the grid's newest id: otherwise the next box's row, when it commits
-    // between the two statements (often, on a line that books back to back), would look like
-    // a late one and make the grid read the whole window again.
-    abrir(Q_GradeApos);
-    Q_GradeApos.setFloat(QStringLiteral("ultimo_id"), static_cast<double>(modeloGrade->maiorId()));
-    Q_GradeApos.open();
-    linhasLidasNaAtualizacao_ = Q_GradeApos.recordCount();
-    int adicionadas = modeloGrade->mesclar(Q_GradeApos);
-    Q_GradeApos.close();
-    abrir(Q_GradeContagem);
-    Q_GradeContagem.setFloat(QStringLiteral("ultimo_id"),
+    // reads the rows above its newest id after every box.
+    manterRolagem([&] {
+        abrirGrade(Q_GradeApos, diaGrade_);
+        Q_GradeApos.setFloat(QStringLiteral("ultimo_id"),
                              static_cast<double>(modeloGrade->maiorId()));
+        Q_GradeApos.open();
+        linhasLidasNaAtualizacao_ = Q_GradeApos.recordCount();
+        const int adicionadas = modeloGrade->mesclar(Q_GradeApos);
+        Q_GradeApos.close();
+        return adicionadas;
+    });
+    ultimaLeituraGrade_ = agora;
+    // Looking for late rows costs as much as the window holds rows, which on a line that
+    // books many boxes a second is thousands: it is done at most once a second, and a box
+    // that comes sooner leaves it to a timer, so a late row still shows within a second or
+    // two even when no further box comes.
+    if (agora - ultimaConferenciaGrade_ >= kIntervaloConferenciaMs / 86400000.0) {
+        conferirLinhasTardias(agora);
+    } else if (!conferenciaAdiada_->isActive()) {
+        conferenciaAdiada_->start();
+    }
+}
+
+void TF_ProducaoAutomatizada::conferirLinhasTardias(double agora) {
+    conferenciaAdiada_->stop();
+    // A row becomes visible when its booking commits, which may be after rows with later ids
+    // and creation times (another station, a booking that waited for the write lock). A row
+    // missed so far committed after the previous look began, so it was created at most the
+    // longest a booking may take before that.
+    const double desde = std::max(diaGrade_, ultimaConferenciaGrade_ - margemLinhasTardias());
+    // The server counts the window's rows up to the grid's newest id, and the window is read
+    // again only when it has more than the grid shows. The count stops at the grid's newest
+    // id: otherwise the next box's row, when it commits between the two statements (often, on
+    // a line that books back to back), would look like a late one.
+    const std::int64_t ultimoId = modeloGrade->maiorId();
+    abrirGrade(Q_GradeContagem, desde);
+    Q_GradeContagem.setFloat(QStringLiteral("ultimo_id"), static_cast<double>(ultimoId));
     Q_GradeContagem.open();
     const auto naJanela = Q_GradeContagem.field(QStringLiteral("quantidade")).asInteger();
     Q_GradeContagem.close();
     if (naJanela != modeloGrade->contarDesde(desde)) {
-        abrir(Q_GradeNovas);
-        Q_GradeNovas.open();
-        linhasLidasNaAtualizacao_ += Q_GradeNovas.recordCount();
-        adicionadas += modeloGrade->mesclar(Q_GradeNovas);
-        Q_GradeNovas.close();
+        manterRolagem([&] {
+            abrirGrade(Q_GradeNovas, desde);
+            Q_GradeNovas.open();
+            linhasLidasNaAtualizacao_ += Q_GradeNovas.recordCount();
+            const int adicionadas = modeloGrade->mesclar(Q_GradeNovas);
+            Q_GradeNovas.close();
+            return adicionadas;
+        });
     }
-    ultimaLeituraGrade_ = agora;
+    ultimaConferenciaGrade_ = agora;
+}
+
+void TF_ProducaoAutomatizada::conferirLinhasTardiasAdiada() {
+    if (!gradeLida_ || fechando_) {
+        return;
+    }
+    const double agora = toDayCount(DataHoraServidor()).days;
+    if (std::floor(agora) != std::floor(ultimaLeituraGrade_)) {
+        btnatualizarClick();
+        return;
+    }
+    conferirLinhasTardias(agora);
+}
+
+void TF_ProducaoAutomatizada::abrirGrade(platform::db::Query& consulta, double desde) {
+    consulta.close();
+    consulta.setDate(QStringLiteral("data_criacao"), platform::db::DayCount{diaGrade_});
+    consulta.setDate(QStringLiteral("desde"), platform::db::DayCount{desde});
+    consulta.setFloat(QStringLiteral("id_linha_producao"), linhaGrade_);
+}
+
+void TF_ProducaoAutomatizada::manterRolagem(const std::function<int()>& mesclar) {
+    // The operator who scrolled down to older rows keeps them in view as rows come in above.
+    QTableView* grade = cxGrid1DBTableView1;
+    const bool noTopo = grade->verticalScrollBar()->value() == 0;
+    const std::int64_t primeiraVisivel = modeloGrade->idLinha(grade->rowAt(0));
+    const int adicionadas = mesclar();
     if (adicionadas > 0 && !noTopo && primeiraVisivel >= 0) {
         const int linha = modeloGrade->linhaDoId(primeiraVisivel);
         if (linha >= 0) {

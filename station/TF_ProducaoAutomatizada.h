@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -154,6 +155,8 @@ public:
     void atualizarGrade();
     // The rows the server sent for the last bringing up to date of the grid.
     int linhasLidasNaAtualizacao() const { return linhasLidasNaAtualizacao_; }
+    // The longest a row that committed late waits to show in the grid.
+    static constexpr int kIntervaloConferenciaMs = 1000;
     void edtprogressoChange();
     void TimerThreadTimer();
     // The end of a reading thread (its QThread::finished), on the screen thread.
@@ -217,6 +220,17 @@ private:
                         CamposTroca::Fila fila, bool aparar);
     // Hands over the rests that no piece followed for a while (texts without line end).
     void expirarTextos();
+    // Counts the grid's window on the server and reads it again when it holds rows the grid
+    // lacks (bookings that committed after rows with later ids); `agora` is the server time
+    // read before it.
+    void conferirLinhasTardias(double agora);
+    // The look put off by a box that came within the interval since the previous one.
+    void conferirLinhasTardiasAdiada();
+    // Binds the grid's day, line and window start to one of its statements.
+    void abrirGrade(platform::db::Query& consulta, double desde);
+    // Runs `mesclar` (which returns the rows it added) keeping the rows the operator scrolled
+    // to in view.
+    void manterRolagem(const std::function<int()>& mesclar);
 
     // What the grid shows: the day (its start as a day count) and line of the last whole
     // reload, and the server time of the last reading, whole or not; no reading yet when
@@ -225,6 +239,10 @@ private:
     double diaGrade_ = 0;
     double linhaGrade_ = 0;
     double ultimaLeituraGrade_ = 0;
+    // The server time before the last look for rows that committed late, and the timer of a
+    // look put off (never null once the grid is read).
+    double ultimaConferenciaGrade_ = 0;
+    QTimer* conferenciaAdiada_ = nullptr;
     int linhasLidasNaAtualizacao_ = 0;
 
     bool emExecucao_ = false;

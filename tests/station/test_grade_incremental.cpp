@@ -192,6 +192,27 @@ TEST_F(GradeIncremental, CadaCaixaLeSoAsLinhasNovasENaoAJanelaInteira) {
     EXPECT_EQ(tela.linhasLidasNaAtualizacao(), 0);
 }
 
+TEST_F(GradeIncremental, NumaLinhaRapidaALinhaAtrasadaApareceSemOutraCaixa) {
+    // Boxes within one second of the server clock: each takes its own row and the window is
+    // not counted again after every one.
+    TF_ProducaoAutomatizada& tela = telaComJanelaCheia(500000, 150);
+    for (int caixa = 0; caixa < 5; ++caixa) {
+        inserir(*conexao_, 500200 + caixa, kLinha, QStringLiteral("null"), QStringLiteral("null"),
+                1, QStringLiteral("sysdate"), QStringLiteral("Nova %1").arg(caixa));
+        tela.atualizarGrade();
+        EXPECT_EQ(tela.linhasLidasNaAtualizacao(), 1) << "box " << caixa;
+    }
+    // A booking that committed late, and no box after it: the look that the last boxes put
+    // off finds it.
+    inserir(*conexao_, 500199, kLinha, QStringLiteral("null"), QStringLiteral("null"), 1,
+            QStringLiteral("sysdate - 2/86400"), QStringLiteral("Atrasada"));
+    tela.atualizarGrade();
+    EXPECT_EQ(tela.modeloGrade->linhaDoId(500199), -1);
+    EXPECT_TRUE(teste_estacao::aguardarAte([&] { return tela.modeloGrade->linhaDoId(500199) >= 0; },
+                                           TF_ProducaoAutomatizada::kIntervaloConferenciaMs * 5));
+    EXPECT_EQ(linhas(*tela.modeloGrade), recarga(tela));
+}
+
 TEST_F(GradeIncremental, LinhasGravadasDuranteALeituraNaoFazemRelerAJanela) {
     // A busy window, and a line that books back to back: another station commits rows in id
     // order all the while the grid reads, so rows land between the grid's statements. None
