@@ -11,6 +11,7 @@
 #include "server/DemoPlant.h"
 #include "server/ErpServer.h"
 #include "server/pg/PgSession.h"
+#include "server/pginstall/PgDemoStation.h"
 #include "server/pginstall/PgExec.h"
 #include "server/pginstall/PgInstall.h"
 
@@ -89,6 +90,7 @@ int demoOnServer(const QString& uri, const QString& station, QTextStream& out, Q
                                   : QStringLiteral("SELECT 0"))
                 .value_or(QString());
         out << "Servidor ERP: " << session.serverName() << '\n';
+        bool added = false;
         if (installed && plants != QStringLiteral("0")) {
             // Bring an older installation up to date; the plant stays as it is.
             server::pginstall::InstallOptions options;
@@ -98,14 +100,18 @@ int demoOnServer(const QString& uri, const QString& station, QTextStream& out, Q
                 return failed(updated.error());
             }
             out << "Planta de demonstração já existente; mantida como estava.\n";
+            // Another station on the same plant gets the first station's parameters.
+            added = server::pginstall::addDemoStation(session, station);
         } else {
             const auto done = installDemo(session, station.trimmed().toUpper(), out);
             if (!done.ok()) {
                 return failed(done.error());
             }
             out << "Planta de demonstração criada.\n";
+            added = true;
         }
-        out << "Estação de trabalho: " << station.trimmed().toUpper() << '\n';
+        out << "Estação de trabalho: " << station.trimmed().toUpper()
+            << (added ? " (parâmetros de periféricos criados)" : "") << '\n';
         out << "Usuário do operador: " << server::kDemoOperator
             << " (login do PostgreSQL: " << QString::fromLatin1(server::kDemoOperator).toLower()
             << ")\n";
