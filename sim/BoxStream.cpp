@@ -208,6 +208,7 @@ platform::Result<bool> BoxStream::reload() {
     const qint64 last = first + 99999;
     if (preLabels_.empty()) {
         preLabels_ = readPreLabels(first, last);
+        forgetOldBooked();
         return true;
     }
     // After the first reading only what may have changed is read again, so that a long run
@@ -228,7 +229,30 @@ platform::Result<bool> BoxStream::reload() {
             *known = std::move(now.front());
         }
     }
+    forgetOldBooked();
     return true;
+}
+
+void BoxStream::forgetOldBooked() {
+    size_t booked = 0;
+    for (const PreLabel& p : preLabels_) {
+        booked += p.booked ? 1 : 0;
+    }
+    if (booked <= kKeptBooked) {
+        return;
+    }
+    size_t dropped = 0;
+    const size_t toDrop = booked - kKeptBooked;
+    auto kept = preLabels_.begin();
+    for (auto p = preLabels_.begin(); p != preLabels_.end(); ++p) {
+        if (p->booked && dropped < toDrop) {
+            issued_.erase(p->id);
+            ++dropped;
+        } else {
+            *kept++ = std::move(*p);
+        }
+    }
+    preLabels_.erase(kept, preLabels_.end());
 }
 
 platform::Result<bool> BoxStream::printMore() {
@@ -393,7 +417,7 @@ platform::Result<StreamBox> BoxStream::next() {
                 do {
                     id = static_cast<qint64>(line_) * 100000 + 90000 +
                          std::uniform_int_distribution<int>(0, 9999)(random_);
-                } while (ids.count(id) != 0);
+                } while (ids.count(id) != 0 || !readPreLabels(id, id).empty());
                 box.preLabelId = id;
                 box.preLabelCode = QStringLiteral("X%1").arg(id % 1000000, 6, 10, QLatin1Char('0'));
                 if (codes.count(box.preLabelCode) != 0) {

@@ -126,6 +126,10 @@ private:
     // The line's pre-labels with ids from `from` to `to`, by id.
     std::vector<PreLabel> readPreLabels(qint64 from, qint64 to) const;
     platform::Result<bool> printMore();
+    // Keeps only the newest kKeptBooked booked pre-labels (oldest ids go first): a long run
+    // would otherwise keep every pre-label it ever fed, and booked ones are only drawn again
+    // as reused boxes, for which a few hundred serve as well as all of them.
+    void forgetOldBooked();
     BoxKind draw();
     const PreLabel* pick(const std::vector<const PreLabel*>& from);
     qint64 gramsFor(const PreLabel& p, double netKg);
@@ -143,6 +147,7 @@ private:
     // The pre-labels of the last boxes, read again before each box: the station may have
     // booked them meanwhile.
     static constexpr size_t kRecent = 8;
+    static constexpr size_t kKeptBooked = 256;
     std::deque<qint64> recent_;
     int sequence_ = 0;
     QString lastText_;  // the controller text of the previous box

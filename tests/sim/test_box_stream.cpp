@@ -4,6 +4,7 @@
 #include "server/ErpServer.h"
 #include "server/SqlExec.h"
 #include "sim/BoxStream.h"
+#include "sim/ErpLink.h"
 #include "sim/LineFeeder.h"
 #include "sim/PackerSimulator.h"
 
@@ -128,6 +129,59 @@ TEST_F(BoxStreamTest, FreshPreLabelsRunOutUnlessMoreMayBePrinted) {
         ASSERT_TRUE(text.ok()) << text.error().toStdString();
         EXPECT_EQ(text.value().mid(2, 7), box->preLabelCode);
     }
+}
+
+// A long run keeps only the newest booked pre-labels to draw reused boxes from, and an
+// unknown pre-label is never one that exists, also among those it no longer keeps.
+TEST_F(BoxStreamTest, ALongRunDrawsFromTheNewestBookedAndNeverAnExistingUnknown) {
+    auto printing = open(2, {1, sim::BoxMix::onlyGood(), true});
+    ASSERT_TRUE(printing);
+    for (int n = 0; n < 320; ++n) {
+        ASSERT_TRUE(printing->next().ok()) << n;
+    }
+    printing.reset();
+    auto link = sim::ErpLink::open(
+        {sim::ErpPlace{folder_, {}}, QString::fromLatin1(server::kDemoOperator)});
+    ASSERT_TRUE(link.ok()) << link.error().toStdString();
+    // Every pre-label of the line booked, as a station would leave them.
+    link.value()->execute(QStringLiteral(
+        "INSERT INTO KORVA_PCP.PRODUCAO_AUTOMATICA (ID_PRODUCAO_AUTOMATICA, ID_LINHA_PRODUCAO, "
+        "ID_PRE_ETIQUETA, ID_LOTE_ENTRADA, DATA_CRIACAO, MENSAGEM_ERRO, ORIGEM_AUTOMATICA) "
+        "SELECT 900000 + ID_PRE_ETIQUETA, 2, ID_PRE_ETIQUETA, (SELECT MIN(ID_LOTE_ENTRADA) FROM "
+        "KORVA_PCP.LOTE_ENTRADA), SYSDATE, 'Gerado Lote Entrada', 1 FROM KORVA_PCP.PRE_ETIQUETA "
+        "pe WHERE ID_LINHA_PRODUCAO = 2 AND NOT EXISTS (SELECT 1 FROM "
+        "KORVA_PCP.PRODUCAO_AUTOMATICA pa WHERE pa.ID_PRE_ETIQUETA = pe.ID_PRE_ETIQUETA AND "
+        "pa.ID_LOTE_ENTRADA IS NOT NULL)"));
+    const qint64 newest = link.value()
+                              ->scalar(QStringLiteral("SELECT MAX(ID_PRE_ETIQUETA) FROM "
+                                                      "KORVA_PCP.PRE_ETIQUETA WHERE "
+                                                      "ID_LINHA_PRODUCAO = 2"))
+                              .asInteger();
+    ASSERT_GT(newest, 200300);
+
+    sim::BoxStreamOptions options;
+    options.mix = {0, 1, 0, 1, 0, 0};
+    auto stream = open(2, options);
+    ASSERT_TRUE(stream);
+    int reused = 0;
+    for (int n = 0; n < 40; ++n) {
+        const auto box = stream->next();
+        ASSERT_TRUE(box.ok()) << box.error().toStdString();
+        if (box->kind == sim::BoxKind::Reused) {
+            ++reused;
+            EXPECT_GT(box->preLabelId, newest - 256);
+        } else {
+            EXPECT_EQ(
+                link.value()
+                    ->scalar(QStringLiteral("SELECT COUNT(*) FROM KORVA_PCP.PRE_ETIQUETA "
+                                            "WHERE ID_PRE_ETIQUETA = :id"),
+                             {{QStringLiteral("id"), platform::db::Value::fromFloat(
+                                                         static_cast<double>(box->preLabelId))}})
+                    .asInteger(),
+                0);
+        }
+    }
+    EXPECT_GT(reused, 0);
 }
 
 TEST_F(BoxStreamTest, RefusesLinesThatTakeNoBoxes) {
