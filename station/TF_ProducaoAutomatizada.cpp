@@ -371,9 +371,10 @@ void TF_ProducaoAutomatizada::atualizarGrade() {
     // A busy line books hundreds of boxes within the window, and the grid shows them all
     // already: reading them again after every box would cost as much as they are many, and
     // their copies would be freed among the rows that stay, scattering the heap. So the grid
-    // reads the rows above its newest id after every box.
+    // reads the rows above its newest id after every box, created at most the longest a
+    // booking may take before the last reading (the range keeps the server on the recent rows).
     manterRolagem([&] {
-        abrirGrade(Q_GradeApos, diaGrade_);
+        abrirGrade(Q_GradeApos, std::max(diaGrade_, ultimaLeituraGrade_ - margemLinhasTardias()));
         Q_GradeApos.setFloat(QStringLiteral("ultimo_id"),
                              static_cast<double>(modeloGrade->maiorId()));
         Q_GradeApos.open();
