@@ -352,13 +352,6 @@ void TF_ProducaoAutomatizada::btnatualizarClick() {
     linhaGrade_ = gradeLida_ ? idLinhaSelecionada() : 0;
     ultimaLeituraGrade_ = agora;
     ultimaConferenciaGrade_ = agora;
-    if (conferenciaAdiada_ == nullptr) {
-        conferenciaAdiada_ = new QTimer(this);
-        conferenciaAdiada_->setSingleShot(true);
-        conferenciaAdiada_->setInterval(kIntervaloConferenciaMs);
-        connect(conferenciaAdiada_, &QTimer::timeout, this,
-                &TF_ProducaoAutomatizada::conferirLinhasTardiasAdiada);
-    }
     conferenciaAdiada_->stop();
 }
 

@@ -240,7 +240,7 @@ private:
     double linhaGrade_ = 0;
     double ultimaLeituraGrade_ = 0;
     // The server time before the last look for rows that committed late, and the timer of a
-    // look put off (never null once the grid is read).
+    // look put off.
     double ultimaConferenciaGrade_ = 0;
     QTimer* conferenciaAdiada_ = nullptr;
     int linhasLidasNaAtualizacao_ = 0;

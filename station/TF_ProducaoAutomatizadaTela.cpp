@@ -201,6 +201,12 @@ void TF_ProducaoAutomatizada::montarTela() {
     TimerThread->setInterval(1500000);
     TimerThread->stop();
 
+    conferenciaAdiada_ = new QTimer(this);
+    conferenciaAdiada_->setSingleShot(true);
+    conferenciaAdiada_->setInterval(kIntervaloConferenciaMs);
+    connect(conferenciaAdiada_, &QTimer::timeout, this,
+            &TF_ProducaoAutomatizada::conferirLinhasTardiasAdiada);
+
     statusFonte_ = QStringLiteral("Parado");
     edtprogresso->setText(tr("Parado"));
     definirCaptionInicio(false);
