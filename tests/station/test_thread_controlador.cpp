@@ -385,12 +385,15 @@ TEST_F(ThreadRegistro, LinhaDaCaixaRecusadaPorBancoOcupadoFicaParaDepois) {
     const bool mostrou = teste_estacao::aguardarAte(
         [&] { return tela.edtprogresso->text().contains(kTextoBancoOcupado); });
     const bool executando = tela.emExecucao();
+    // Read while the other writer still holds the database: once it lets go, the station may
+    // write the pending row at any moment.
+    const QStringList enquantoOcupado = mensagensNovas();
     liberarBanco(outro);
     ASSERT_TRUE(respondeu);
     EXPECT_EQ(esteira.answers(), QStringList{QStringLiteral("400: ") + kTextoBancoOcupado});
     EXPECT_TRUE(mostrou) << tela.edtprogresso->text().toStdString();
     EXPECT_TRUE(executando);
-    EXPECT_TRUE(mensagensNovas().isEmpty());
+    EXPECT_TRUE(enquantoOcupado.isEmpty());
 
     ASSERT_TRUE(aguardarMensagens(1));
     EXPECT_EQ(mensagensNovas(), QStringList{kTextoBancoOcupado});
