@@ -548,9 +548,18 @@ platform::Result<LineRunSummary> runLine(const LineRunOptions& o, QTextStream& l
                 break;
             }
             std::vector<Outcome> rows;
+            // The server may be away for a while (restarted under the run): the run keeps
+            // looking until the box's time is up, so that what the station did about it, its
+            // dialogs and its stop, is what the run reports.
+            QString serverProblem;
             const bool came = line::waitFor(
                 [&] {
-                    rows = outcomesAfter(sql, o.line, lastId);
+                    try {
+                        rows = outcomesAfter(sql, o.line, lastId);
+                    } catch (const platform::db::DbError& e) {
+                        serverProblem = e.text();
+                        return false;
+                    }
                     return !rows.empty();
                 },
                 o.boxTimeoutMs);
@@ -572,6 +581,10 @@ platform::Result<LineRunSummary> runLine(const LineRunOptions& o, QTextStream& l
                 }
             } else {
                 result.message = QStringLiteral("no outcome within %1 ms").arg(o.boxTimeoutMs);
+                if (!serverProblem.isEmpty()) {
+                    result.message +=
+                        QStringLiteral(" (the run's last look: %1)").arg(serverProblem);
+                }
             }
             result.asExpected = came && result.box.accepts(result.errorNumber);
             if (!result.asExpected) {

@@ -157,6 +157,10 @@ void Finalizar() {
     DataModule_Library = nullptr;
     delete dados;
     removerDriverEmbutido();
+    // A call a thread queued for the screen thread just before it ended (an answer to a
+    // controller, the dialog of a failed cycle) must not outlive the module's code: the host
+    // unloads the module next, and the call would be run or destroyed after that.
+    platform::system::discardMainThreadCalls();
 }
 
 void Descarregar() {

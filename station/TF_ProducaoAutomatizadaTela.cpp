@@ -205,7 +205,7 @@ void TF_ProducaoAutomatizada::montarTela() {
     conferenciaAdiada_->setSingleShot(true);
     conferenciaAdiada_->setInterval(kIntervaloConferenciaMs);
     connect(conferenciaAdiada_, &QTimer::timeout, this,
-            &TF_ProducaoAutomatizada::conferirLinhasTardiasAdiada);
+            [this] { atBoundary([&] { conferirLinhasTardiasAdiada(); }); });
 
     statusFonte_ = QStringLiteral("Parado");
     edtprogresso->setText(tr("Parado"));

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 
 namespace platform::system {
 
@@ -58,6 +59,20 @@ bool currentThreadAskedToStop() {
     return thread != nullptr && thread->isInterruptionRequested();
 }
 
+// The calls runOnMainThread queues are addressed to this object, which lives on the main
+// thread, rather than to the application object: the application outlives a module that is
+// unloaded, and a call still queued when the module goes would be destroyed by code that is no
+// longer there. Deleting the object drops what is queued for it.
+std::mutex& receiverMutex() {
+    static std::mutex m;
+    return m;
+}
+
+QObject*& receiverSlot() {
+    static QObject* receiver = nullptr;
+    return receiver;
+}
+
 }  // namespace
 
 bool runOnMainThread(std::function<void()> body, bool wait, const std::function<bool()>& cancel) {
@@ -71,17 +86,27 @@ bool runOnMainThread(std::function<void()> body, bool wait, const std::function<
         bool ran = false;
     };
     auto estado = std::make_shared<Estado>();
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [estado, body = std::move(body)] {
-            atBoundary(body);
-            {
-                std::lock_guard lock(estado->mutex);
-                estado->ran = true;
-            }
-            estado->done.notify_all();
-        },
-        Qt::QueuedConnection);
+    {
+        // The object is made on this thread and pushed to the main one, the only way Qt lets
+        // a thread give an object away; the lock keeps a discard from deleting it meanwhile.
+        std::lock_guard lock(receiverMutex());
+        QObject*& receiver = receiverSlot();
+        if (receiver == nullptr) {
+            receiver = new QObject;
+            receiver->moveToThread(QCoreApplication::instance()->thread());
+        }
+        QMetaObject::invokeMethod(
+            receiver,
+            [estado, body = std::move(body)] {
+                atBoundary(body);
+                {
+                    std::lock_guard lock(estado->mutex);
+                    estado->ran = true;
+                }
+                estado->done.notify_all();
+            },
+            Qt::QueuedConnection);
+    }
     if (!wait) {
         return false;
     }
@@ -93,6 +118,22 @@ bool runOnMainThread(std::function<void()> body, bool wait, const std::function<
         estado->done.wait_for(lock, std::chrono::milliseconds(100));
     }
     return true;
+}
+
+void discardMainThreadCalls() {
+    QObject* receiver = nullptr;
+    {
+        std::lock_guard lock(receiverMutex());
+        receiver = std::exchange(receiverSlot(), nullptr);
+    }
+    if (receiver == nullptr) {
+        return;
+    }
+    if (onMainThread()) {
+        delete receiver;
+    } else {
+        receiver->deleteLater();
+    }
 }
 
 void setUnhandledErrorHandler(UnhandledErrorHandler handler) {

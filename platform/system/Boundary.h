@@ -40,6 +40,12 @@ void handleUnhandledError(std::exception_ptr error);
 bool runOnMainThread(std::function<void()> body, bool wait,
                      const std::function<bool()>& cancel = {});
 
+// Drops every call runOnMainThread has queued and the main thread has not run yet, destroying
+// what they hold at once. A module calls it on the main thread when it is released, after its
+// threads have ended, so that nothing it queued outlives its code. A worker still waiting for a
+// dropped call waits until its `cancel` says so.
+void discardMainThreadCalls();
+
 template <typename F>
 void atBoundary(F&& body) noexcept {
     try {

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QTemporaryDir>
 
@@ -18,6 +19,18 @@ const QList<std::pair<QString, QString>> kNoDisplay = {
     {QStringLiteral("DISPLAY"), QString()},
     {QStringLiteral("WAYLAND_DISPLAY"), QString()},
     {QStringLiteral("QT_QPA_PLATFORM"), QString()}};
+
+// A display number no X server on this machine holds: a server keeps a lock file and a socket
+// under /tmp for each display it serves, so a number with neither names no running server.
+QString unusedDisplay() {
+    for (int n = 97; n < 1000; ++n) {
+        if (!QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) &&
+            !QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))) {
+            return QStringLiteral(":%1").arg(n);
+        }
+    }
+    return QStringLiteral(":999");
+}
 
 QStringList words(const char* line) {
     return QString::fromUtf8(line).split(u' ', Qt::SkipEmptyParts);
@@ -74,7 +87,7 @@ TEST(HostArguments, RunWithoutADisplayEndsWithAClearMessage) {
 
     const HostRun unreachable = erpHost({QStringLiteral("run"), QStringLiteral("--data"), data}, {},
                                         {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")},
-                                         {QStringLiteral("DISPLAY"), QStringLiteral(":97")},
+                                         {QStringLiteral("DISPLAY"), unusedDisplay()},
                                          {QStringLiteral("WAYLAND_DISPLAY"), QString()}});
     EXPECT_EQ(unreachable.exitStatus, QProcess::NormalExit);
     EXPECT_EQ(unreachable.exitCode, 1);

@@ -1,5 +1,6 @@
 // The grid after each box takes only the rows that are new since its last reading; what it
 // shows must always be what a reload of the whole day would show.
+#include "platform/system/Boundary.h"
 #include "station/ConsultasEstacao.h"
 #include "station/ModeloProducao.h"
 #include "tests/station/EstacaoFixture.h"
@@ -8,9 +9,13 @@
 #include <QSignalSpy>
 #include <QTableView>
 
+#include <sqlite3.h>
+
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -211,6 +216,31 @@ TEST_F(GradeIncremental, NumaLinhaRapidaALinhaAtrasadaApareceSemOutraCaixa) {
     EXPECT_TRUE(teste_estacao::aguardarAte([&] { return tela.modeloGrade->linhaDoId(500199) >= 0; },
                                            TF_ProducaoAutomatizada::kIntervaloConferenciaMs * 5));
     EXPECT_EQ(linhas(*tela.modeloGrade), recarga(tela));
+}
+
+// The look a box put off runs from a timer: a server that fails it reaches the error handler,
+// as any failure of the screen does, and nothing escapes into the event loop.
+TEST_F(GradeIncremental, FalhaDoServidorNaConferenciaAdiadaVaiAoTratadorDeErros) {
+    TF_ProducaoAutomatizada& tela = telaComJanelaCheia(700000, 5);
+    std::vector<std::string> erros;
+    platform::system::setUnhandledErrorHandler(
+        [&](const std::exception& e) { erros.emplace_back(e.what()); });
+    inserir(*conexao_, 700100, kLinha, QStringLiteral("null"), QStringLiteral("null"), 1,
+            QStringLiteral("sysdate"), QStringLiteral("Nova"));
+    tela.atualizarGrade();  // within the second of the reload: the look is put off
+    ASSERT_EQ(sqlite3_exec(servidor_->handle(),
+                           "ALTER TABLE \"KORVA_PCP.PRODUCAO_AUTOMATICA\" RENAME TO fora", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    const bool tratado = teste_estacao::aguardarAte(
+        [&] { return !erros.empty(); }, TF_ProducaoAutomatizada::kIntervaloConferenciaMs * 5);
+    platform::system::clearUnhandledErrorHandler();
+    ASSERT_TRUE(tratado);
+    EXPECT_NE(erros.front().find("ORA-00942"), std::string::npos) << erros.front();
+    EXPECT_EQ(sqlite3_exec(servidor_->handle(),
+                           "ALTER TABLE fora RENAME TO \"KORVA_PCP.PRODUCAO_AUTOMATICA\"", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
 }
 
 TEST_F(GradeIncremental, LinhasGravadasDuranteALeituraNaoFazemRelerAJanela) {

@@ -88,4 +88,30 @@ TEST_F(BoundaryThreads, TrabalhadorQueDevePararNaoEsperaAThreadPrincipal) {
     EXPECT_TRUE(servirAte([&] { return executou.load(); }));
 }
 
+// A module being released drops the calls its threads queued and the main thread has not run:
+// what they hold goes at once, while the module's code is still there, and none of them runs
+// later; a call queued afterwards runs as usual.
+TEST_F(BoundaryThreads, ChamadasDescartadasLiberamOQueLevamENaoRodamDepois) {
+    auto levado = std::make_shared<int>(0);
+    std::atomic<int> rodadas{0};
+    std::unique_ptr<QThread> trabalhador(QThread::create([&, levado] {
+        platform::system::runOnMainThread([&rodadas, levado] { ++rodadas; }, false);
+    }));
+    trabalhador->start();
+    ASSERT_TRUE(trabalhador->wait(5000));
+    trabalhador.reset();
+    EXPECT_EQ(levado.use_count(), 2);  // the queued call still holds it
+
+    platform::system::discardMainThreadCalls();
+    EXPECT_EQ(levado.use_count(), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rodadas.load(), 0);
+
+    trabalhador.reset(QThread::create(
+        [&] { platform::system::runOnMainThread([&rodadas] { ++rodadas; }, false); }));
+    trabalhador->start();
+    ASSERT_TRUE(trabalhador->wait(5000));
+    EXPECT_TRUE(servirAte([&] { return rodadas.load() == 1; }));
+}
+
 }  // namespace
