@@ -556,6 +556,7 @@ platform::Result<LineRunSummary> runLine(const LineRunOptions& o, QTextStream& l
                 [&] {
                     try {
                         rows = outcomesAfter(sql, o.line, lastId);
+                        serverProblem.clear();
                     } catch (const platform::db::DbError& e) {
                         serverProblem = e.text();
                         return false;
@@ -642,7 +643,10 @@ platform::Result<LineRunSummary> runLine(const LineRunOptions& o, QTextStream& l
         if (hooks.afterStream) {
             hooks.afterStream(*screen);
         }
-        pressF10(*screen);
+        // A station whose cycle ended on a failure has stopped already; F10 would start it.
+        if (!screen.isNull() && statusOf(*screen) != QStringLiteral("Parado")) {
+            pressF10(*screen);
+        }
         const bool stopped = line::waitFor(
             [&] { return !screen.isNull() && statusOf(*screen) == QStringLiteral("Parado"); },
             10000);
@@ -663,7 +667,8 @@ platform::Result<LineRunSummary> runLine(const LineRunOptions& o, QTextStream& l
         module.exit();
         summary.dialogs = dialogs.texts();
         if (!stopped) {
-            return R::failure(QStringLiteral("the station did not stop"));
+            return R::failure(QStringLiteral("the station did not stop (dialogs: %1)")
+                                  .arg(summary.dialogs.join(QStringLiteral(" | "))));
         }
     } catch (const std::exception& e) {
         return R::failure(QString::fromUtf8(e.what()));

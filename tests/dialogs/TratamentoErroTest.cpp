@@ -3,6 +3,7 @@
 #include "platform/system/Boundary.h"
 #include "tests/dialogs/QtTestApp.h"
 
+#include <QApplication>
 #include <QMessageBox>
 
 #include <gtest/gtest.h>
@@ -54,4 +55,27 @@ TEST(TratamentoErro, WithoutAHandlerTheErrorTextIsShown) {
     PlainBox box;
     atBoundary([] { throw 42; });
     EXPECT_EQ(box.text, QStringLiteral("Erro desconhecido."));
+}
+
+// Errors that come while the plain box is open (a server that is gone fails one statement
+// after another) do not pile boxes up: the open box shows the newest text.
+TEST(TratamentoErro, ErrorsWhileThePlainBoxIsOpenChangeItsTextInsteadOfOpeningMore) {
+    instalarApresentacaoErros();
+    int boxes = 0;
+    QString shown;
+    whenModalOpens([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        ++boxes;
+        // A box opened on top of this one is counted and closed, so that the test ends.
+        testing_support::ModalWatch onTop;
+        atBoundary([] { throw std::runtime_error("ORA-12541: TNS:no listener"); });
+        atBoundary([] { throw std::runtime_error("ORA-12560: TNS:protocol adapter error"); });
+        boxes += onTop.seen();
+        shown = box->text();
+    });
+    atBoundary([] { throw std::runtime_error("ORA-03113: end-of-file on communication channel"); });
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(shown.toStdString(), "ORA-12560: TNS:protocol adapter error");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
