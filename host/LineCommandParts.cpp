@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 
 #include <dlfcn.h>
 
@@ -99,6 +100,12 @@ void DialogCloser::sweep() {
         for (const QLabel* label : modal->findChildren<QLabel*>()) {
             if (!label->text().trimmed().isEmpty()) {
                 parts << label->text().trimmed();
+            }
+        }
+        // The error dialog shows its message in a text area.
+        for (const QPlainTextEdit* area : modal->findChildren<QPlainTextEdit*>()) {
+            if (!area->toPlainText().trimmed().isEmpty()) {
+                parts << area->toPlainText().trimmed();
             }
         }
         text = parts.join(u' ');

@@ -78,6 +78,13 @@ QString codeOf(const QString& message) {
     return match.hasMatch() ? match.captured(1) : message.left(40);
 }
 
+// Whether a failure says the server cannot be reached or the session with it was lost (the
+// texts the client gives those), rather than something about the data.
+bool serverAway(const QString& error) {
+    static const QRegularExpression codes(QStringLiteral("^ORA-(03113|03114|12170|12541|12560):"));
+    return codes.match(error).hasMatch();
+}
+
 // The station's error number of a box that found no production order.
 constexpr int kNoOrder = 6;
 
@@ -528,6 +535,13 @@ platform::Result<LineRunSummary> runLine(const LineRunOptions& o, QTextStream& l
         Clock::time_point previous = Clock::now();  // the previous box's outcome
         for (int n = 0; n < o.boxes; ++n) {
             auto drawn = stream->next();
+            // A server restarted under the run takes the stream's session with it: the stream
+            // tries again (connecting anew) until the box's time is up.
+            const Clock::time_point drawing = Clock::now();
+            while (!drawn && serverAway(drawn.error()) && msSince(drawing) < o.boxTimeoutMs) {
+                line::waitFor([] { return false; }, 200);
+                drawn = stream->next();
+            }
             if (!drawn) {
                 summary.stoppedEarly = drawn.error();
                 if (!o.stream.printPreLabels) {

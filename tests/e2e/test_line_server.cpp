@@ -1,6 +1,7 @@
 // Each kind of line run by the line runner twice with one seed: on the embedded server in a data
 // folder and on the ERP installed on a private PostgreSQL cluster. Both engines must give every
-// box the same outcome and the printer the same labels, byte for byte.
+// box the same outcome and the printer the same labels, byte for byte; a server restarted under
+// a run ends its cycle plainly.
 #include "ClusterLogins.h"
 #include "host/LineCommand.h"
 #include "platform/system/Secrets.h"
@@ -56,8 +57,9 @@ protected:
         uri_ = QStringLiteral("postgresql://127.0.0.1:%1/%2").arg(cluster_->port()).arg(database);
 
         server::pg::registerPgBackend();
+        ownerUri_ = cluster_->uri(database);
         server::pg::PgLogin login;
-        login.serverName = cluster_->uri(database);
+        login.serverName = ownerUri_;
         auto owner = server::pg::PgSession::connect(login);
         ASSERT_TRUE(owner.ok()) << owner.error().toStdString();
         server::pginstall::InstallOptions install;
@@ -77,7 +79,7 @@ protected:
         qunsetenv("XDG_STATE_HOME");
     }
 
-    EngineRun run(int line, int boxes, quint64 seed, bool onServer) {
+    host::LineRunOptions options(int line, int boxes, quint64 seed, bool onServer) {
         const QString name = onServer ? QStringLiteral("server") : QStringLiteral("folder");
         host::LineRunOptions o;
         if (onServer) {
@@ -101,6 +103,12 @@ protected:
         o.boxes = boxes;
         o.stream.seed = seed;
         o.stream.mix = {45, 11, 11, 11, 11, 11};
+        return o;
+    }
+
+    EngineRun run(int line, int boxes, quint64 seed, bool onServer) {
+        const QString name = onServer ? QStringLiteral("server") : QStringLiteral("folder");
+        const host::LineRunOptions o = options(line, boxes, seed, onServer);
         EngineRun r;
         QTextStream log(&r.log);
         auto summary = host::runLine(o, log);
@@ -171,7 +179,66 @@ protected:
     QTemporaryDir dir_;
     PgCluster* cluster_ = nullptr;
     QString uri_;
+    QString ownerUri_;  // the cluster's superuser, for looking at what the runs left
 };
+
+// The server restarted under a running station, between two boxes: the operator is told the
+// connection was lost, nothing is half-booked or booked twice, the process goes on to its end,
+// and the next start books again. (A restart in the middle of a booking, which ends the cycle,
+// is tested on the station's own connections.)
+TEST_F(LineServer, AServerRestartIsShownNothingIsHalfBookedAndTheNextStartBooks) {
+    host::LineRunOptions o = options(3, 12, 7, true);
+    o.boxTimeoutMs = 5000;
+    host::LineRunHooks hooks;
+    int fed = 0;
+    hooks.afterBox = [this, &fed](const host::BoxResult& box) {
+        if (++fed == 4) {
+            EXPECT_TRUE(box.asExpected) << box.message.toStdString();
+            ASSERT_TRUE(cluster_->stop());
+            ASSERT_TRUE(cluster_->start());
+        }
+    };
+    QString text;
+    QTextStream log(&text);
+    const auto first = host::runLine(o, log, hooks);
+    log.flush();
+    ASSERT_TRUE(first.ok()) << first.error().toStdString() << "\n" << text.toStdString();
+    EXPECT_GT(first.value().fed, 4) << text.toStdString();
+    static const QRegularExpression lost(
+        QStringLiteral("ORA-03113|conexão com o banco de dados foi perdida"));
+    const QString dialogs = first.value().dialogs.join(u'|');
+    EXPECT_TRUE(dialogs.contains(lost)) << dialogs.toStdString();
+
+    // On the server: every lot entry has the outcome row of its box, and no pre-label is
+    // booked twice.
+    server::pg::PgLogin login;
+    login.serverName = ownerUri_;
+    auto session = server::pg::PgSession::connect(login);
+    ASSERT_TRUE(session.ok()) << session.error().toStdString();
+    const server::pginstall::PgExec sql(*session.value());
+    const auto count = [&](const char* query) {
+        return sql.scalar(QString::fromLatin1(query)).value_or(QStringLiteral("?")).toStdString();
+    };
+    EXPECT_EQ(count("select count(*) from korva_pcp.lote_entrada l where not exists (select 1 "
+                    "from korva_pcp.producao_automatica p where p.id_lote_entrada = "
+                    "l.id_lote_entrada)"),
+              "0");
+    EXPECT_EQ(count("select count(*) from (select id_pre_etiqueta from "
+                    "korva_pcp.producao_automatica where id_lote_entrada is not null group by "
+                    "id_pre_etiqueta having count(*) > 1) repetidas"),
+              "0");
+
+    QString text2;
+    QTextStream log2(&text2);
+    const auto second = host::runLine(options(3, 6, 8, true), log2);
+    log2.flush();
+    ASSERT_TRUE(second.ok()) << second.error().toStdString() << "\n" << text2.toStdString();
+    EXPECT_EQ(second.value().fed, 6);
+    EXPECT_EQ(second.value().unexpected, 0) << text2.toStdString();
+    EXPECT_GT(second.value().booked, 0);
+    EXPECT_TRUE(second.value().dialogs.isEmpty())
+        << second.value().dialogs.join(u'|').toStdString();
+}
 
 TEST_F(LineServer, PlcLineGivesTheSameOutcomesAndLabelsOnBothEngines) {
     compare(1, 24, 11);
