@@ -204,8 +204,10 @@ TEST_F(LineServer, AServerRestartIsShownNothingIsHalfBookedAndTheNextStartBooks)
     log.flush();
     ASSERT_TRUE(first.ok()) << first.error().toStdString() << "\n" << text.toStdString();
     EXPECT_GT(first.value().fed, 4) << text.toStdString();
+    // The first statement to meet the lost session may be the screen's (the error dialog's
+    // text for it) or a label job's that ran while the server was down (the server's code).
     static const QRegularExpression lost(
-        QStringLiteral("ORA-03113|conexão com o banco de dados foi perdida"));
+        QStringLiteral("ORA-(03113|03114|12541|12560)|conexão com o banco de dados foi perdida"));
     const QString dialogs = first.value().dialogs.join(u'|');
     EXPECT_TRUE(dialogs.contains(lost)) << dialogs.toStdString();
 
